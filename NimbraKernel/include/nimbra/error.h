@@ -1,0 +1,42 @@
+/*
+ * Status codes. Nearly every kernel and service operation returns one;
+ * 0 (ERROR_NONE) means success. The codes are plain integer constants.
+ */
+#ifndef NIMBRA_ERROR_H
+#define NIMBRA_ERROR_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int32_t error_t;
+
+#define ERROR_NONE              0
+#define ERROR_UNDEFINED         1
+#define ERROR_INVALID_STATE     2
+#define ERROR_INVALID_ARGUMENT  3
+#define ERROR_MISSING_PARAMETER 4
+#define ERROR_NOT_FOUND         5
+#define ERROR_ISR_STATUS        6
+#define ERROR_RESOURCE          7
+#define ERROR_TIMEOUT           8
+#define ERROR_OUT_OF_MEMORY     9
+#define ERROR_NOT_SUPPORTED     10
+#define ERROR_NOT_ALLOWED       11
+#define ERROR_BUFFER_OVERFLOW   12
+/* 13 is not assigned. */
+#define ERROR_RESOURCE_BUSY     14
+
+/*
+ * Returns a short English text for `code` ("no error", "timeout", ...), or
+ * "unknown" for a value that names no code. Never null; the text is static.
+ */
+const char* error_to_string(error_t code);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
