@@ -1,0 +1,56 @@
+/*
+ * The host RTOS: the FreeRTOS API (FreeRTOS.h, task.h, queue.h, semphr.h,
+ * event_groups.h, timers.h) implemented on POSIX threads, plus the few calls
+ * of its own declared here.
+ *
+ * Scheduling model
+ * - Every task is a POSIX thread with an ordinary thread stack, but only one
+ *   task runs at a time. The running task is the highest-priority ready task;
+ *   among equal priorities the one that became ready first. There is no time
+ *   slicing: a task keeps the processor until it blocks, yields or is
+ *   preempted.
+ * - A task readied by the running task's own call (a give, a send, setting
+ *   event bits, a resume, a priority change, a delete, a task creation) runs
+ *   inside that call when its priority is higher.
+ * - A task readied by time (a delay ending, a timeout, a timer expiring)
+ *   takes the processor at the running task's next RTOS call, never
+ *   asynchronously. No signals are used, so the C library (stdio, malloc) is
+ *   safe to call from any task.
+ * - One tick is 1 ms. Ticks follow the monotonic clock by default, counted
+ *   from vTaskStartScheduler. With the virtual clock the time in which every
+ *   task is blocked is skipped: the clock moves straight to the next
+ *   deadline, while time that tasks spend running passes as usual.
+ * - An idle system sleeps until its next deadline; it does not spin.
+ * - When every task is blocked with no deadline and no timer is active,
+ *   nothing can run again: the task table is printed to stderr and the
+ *   process aborts (deadlock report) instead of hanging.
+ * - Objects (queues, semaphores, mutexes, event groups, timers) can be created
+ *   and used without blocking before the scheduler starts, also during static
+ *   initialisation. Blocking before the scheduler runs fails the assertion.
+ * - pcTaskGetName(NULL) and xTaskGetCurrentTaskHandle() give NULL in a thread
+ *   that is not a task (main, a foreign thread).
+ */
+#ifndef HOST_RTOS_H
+#define HOST_RTOS_H
+
+#include "FreeRTOS.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Selects the virtual clock. Call before vTaskStartScheduler; a later call
+ * fails the assertion. Ticks then stay exact for tests with timeouts, whatever
+ * the load of the machine.
+ */
+void vHostRtosUseVirtualClock(void);
+
+/* pdTRUE when the virtual clock is selected. */
+BaseType_t xHostRtosIsVirtualClock(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
