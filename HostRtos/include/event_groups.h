@@ -56,7 +56,7 @@ BaseType_t xEventGroupSetBitsFromISR(EventGroupHandle_t xEventGroup, const Event
                                      BaseType_t* pxHigherPriorityTaskWoken);
 BaseType_t xEventGroupClearBitsFromISR(EventGroupHandle_t xEventGroup, const EventBits_t uxBitsToClear);
 
-/* Frees the group. Tasks still waiting on it are released with the current bits. */
+/* Frees the group. Tasks still waiting on it are released; their wait returns 0. */
 void vEventGroupDelete(EventGroupHandle_t xEventGroup);
 
 #ifdef __cplusplus

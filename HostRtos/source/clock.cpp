@@ -1,0 +1,66 @@
+#include "clock.h"
+
+#include "host_rtos.h"
+#include "scheduler.h"
+
+#include <atomic>
+
+namespace host_rtos {
+
+namespace {
+
+constexpr int64_t NANOS_PER_TICK = 1000000000LL / configTICK_RATE_HZ;
+
+std::atomic<bool> is_virtual {false};
+std::atomic<bool> is_started {false};
+std::atomic<int64_t> start_ns {0};
+std::atomic<TickType_t> skipped {0};
+
+int64_t monotonic_ns() {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+} // namespace
+
+void clock_start() {
+    start_ns.store(monotonic_ns(), std::memory_order_relaxed);
+    is_started.store(true, std::memory_order_release);
+}
+
+TickType_t clock_now() {
+    if (!is_started.load(std::memory_order_acquire)) return 0;
+    const int64_t elapsed = monotonic_ns() - start_ns.load(std::memory_order_relaxed);
+    return static_cast<TickType_t>(elapsed / NANOS_PER_TICK) + skipped.load(std::memory_order_relaxed);
+}
+
+bool clock_is_virtual() { return is_virtual.load(std::memory_order_relaxed); }
+
+void clock_skip_to(TickType_t tick) {
+    const TickType_t now = clock_now();
+    if (tick > now) skipped.fetch_add(tick - now, std::memory_order_relaxed);
+}
+
+timespec clock_real_time_of(TickType_t tick) {
+    // Far deadlines are capped; the waiter looks at the clock again when it wakes.
+    constexpr TickType_t MAX_WAIT_TICKS = 1000000000ULL;
+    const TickType_t skipped_now = skipped.load(std::memory_order_relaxed);
+    TickType_t real_ticks = tick > skipped_now ? tick - skipped_now : 0;
+    if (real_ticks > MAX_WAIT_TICKS) real_ticks = MAX_WAIT_TICKS;
+    const int64_t at = start_ns.load(std::memory_order_relaxed) + static_cast<int64_t>(real_ticks) * NANOS_PER_TICK;
+    timespec result {};
+    result.tv_sec = at / 1000000000LL;
+    result.tv_nsec = at % 1000000000LL;
+    return result;
+}
+
+} // namespace host_rtos
+
+extern "C" void vHostRtosUseVirtualClock(void) {
+    // The clock cannot change its nature once ticks have been handed out.
+    configASSERT(!host_rtos::scheduler_started());
+    host_rtos::is_virtual.store(true, std::memory_order_relaxed);
+}
+
+extern "C" BaseType_t xHostRtosIsVirtualClock(void) { return host_rtos::clock_is_virtual() ? pdTRUE : pdFALSE; }

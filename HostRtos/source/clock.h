@@ -1,0 +1,20 @@
+// The tick clock: milliseconds of the monotonic clock since the scheduler
+// started, plus the time the virtual clock skipped while every task was blocked.
+#pragma once
+
+#include "FreeRTOS.h"
+
+#include <time.h>
+
+namespace host_rtos {
+
+void clock_start();
+// Ticks now; 0 before the scheduler starts. Lock-free.
+TickType_t clock_now();
+bool clock_is_virtual();
+// Moves the virtual clock forward so that it reads at least tick.
+void clock_skip_to(TickType_t tick);
+// Monotonic-clock time at which the clock will read tick (for timed waits).
+timespec clock_real_time_of(TickType_t tick);
+
+} // namespace host_rtos

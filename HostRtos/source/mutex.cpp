@@ -1,0 +1,185 @@
+// Semaphore takes, mutexes and priority inheritance.
+//
+// A task's effective priority is its base priority or, when higher, that of
+// the highest-priority task waiting for a mutex it holds. It is recomputed
+// whenever a waiter arrives or leaves (given, timed out, deleted) and when a
+// mutex is given back, and it is passed down a chain of holders that wait on
+// further mutexes.
+#include "queue_object.h"
+
+namespace host_rtos {
+
+namespace {
+
+// Longest holder chain followed; longer chains only arise from deadlocks.
+constexpr int MAX_CHAIN = 32;
+
+void add_held(Tcb* task, QueueDefinition* mutex) {
+    mutex->next_held = static_cast<QueueDefinition*>(task->held_mutexes);
+    task->held_mutexes = mutex;
+}
+
+void remove_held(Tcb* task, QueueDefinition* mutex) {
+    auto** link = reinterpret_cast<QueueDefinition**>(&task->held_mutexes);
+    while (*link != nullptr && *link != mutex) link = &(*link)->next_held;
+    if (*link == mutex) *link = mutex->next_held;
+    mutex->next_held = nullptr;
+}
+
+} // namespace
+
+void recompute_priority(Tcb* task) {
+    for (int hop = 0; task != nullptr && hop < MAX_CHAIN; hop++) {
+        UBaseType_t priority = task->base_priority;
+        for (auto* mutex = static_cast<QueueDefinition*>(task->held_mutexes); mutex != nullptr; mutex = mutex->next_held) {
+            const Tcb* waiter = first_waiter(mutex->receivers);
+            if (waiter != nullptr && waiter->priority > priority) priority = waiter->priority;
+        }
+        if (priority == task->priority) return;
+        set_effective_priority(task, priority);
+        if (task->state != TaskRunState::Blocked || task->wait_kind != WaitKind::Mutex) return;
+        task = static_cast<QueueDefinition*>(task->wait_object)->holder;
+    }
+}
+
+void mutex_waiter_added(void* mutex) {
+    auto* queue = static_cast<QueueDefinition*>(mutex);
+    if (queue->holder != nullptr) recompute_priority(queue->holder);
+}
+
+void mutex_waiter_left(void* mutex) { mutex_waiter_added(mutex); }
+
+void orphan_held_mutexes(Tcb* task) {
+    auto* mutex = static_cast<QueueDefinition*>(task->held_mutexes);
+    while (mutex != nullptr) {
+        QueueDefinition* next = mutex->next_held;
+        mutex->holder = nullptr;
+        mutex->next_held = nullptr;
+        mutex = next;
+    }
+    task->held_mutexes = nullptr;
+}
+
+void forget_mutex(QueueDefinition* queue) {
+    if (queue->holder == nullptr) return;
+    Tcb* holder = queue->holder;
+    remove_held(holder, queue);
+    queue->holder = nullptr;
+    recompute_priority(holder);
+}
+
+BaseType_t take_semaphore(QueueDefinition* queue, Tcb* me, TickType_t ticks) {
+    TickType_t deadline = 0;
+    bool has_deadline = false;
+    for (;;) {
+        if (queue->count > 0) {
+            queue->count--;
+            if (is_mutex(queue)) {
+                queue->holder = me;
+                queue->recursion = 1;
+                if (me != nullptr) {
+                    add_held(me, queue);
+                    // Tasks still waiting now lend their priority to the new holder.
+                    recompute_priority(me);
+                }
+            } else {
+                wake_first(queue->senders, WakeReason::Event);
+                preempt_if_needed();
+            }
+            return pdPASS;
+        }
+        if (ticks == 0) return pdFAIL;
+        if (!has_deadline) {
+            deadline = deadline_after(ticks);
+            has_deadline = true;
+        }
+        const WaitKind kind = is_mutex(queue) ? WaitKind::Mutex : WaitKind::QueueReceive;
+        const WakeReason reason = block(&queue->receivers, deadline, kind, queue);
+        if (reason == WakeReason::ObjectDeleted) return pdFAIL;
+        if (reason == WakeReason::Timeout) {
+            // A wait that ended at once never lent its priority; one that
+            // timed out has been taken back already. Either way, recompute.
+            if (is_mutex(queue) && queue->holder != nullptr) recompute_priority(queue->holder);
+            return pdFAIL;
+        }
+    }
+}
+
+BaseType_t give_mutex(QueueDefinition* queue, Tcb* me, bool may_preempt) {
+    if (queue->count != 0) return pdFAIL;  // not taken
+    // Only the holder may give a mutex back.
+    HOST_RTOS_ASSERT_LOCKED(queue->holder == me);
+    queue->count = 1;
+    queue->recursion = 0;
+    queue->holder = nullptr;
+    if (me != nullptr) {
+        remove_held(me, queue);
+        recompute_priority(me);
+    }
+    wake_first(queue->receivers, WakeReason::Event);
+    if (may_preempt) preempt_if_needed();
+    return pdPASS;
+}
+
+} // namespace host_rtos
+
+using namespace host_rtos;
+
+extern "C" QueueHandle_t xQueueCreateMutex(const uint8_t ucQueueType) {
+    configASSERT(ucQueueType == queueQUEUE_TYPE_MUTEX || ucQueueType == queueQUEUE_TYPE_RECURSIVE_MUTEX);
+    QueueDefinition* queue = create_queue(1, 0, ucQueueType);
+    if (queue != nullptr) queue->count = 1;
+    return queue;
+}
+
+extern "C" QueueHandle_t xQueueCreateCountingSemaphore(const UBaseType_t uxMaxCount, const UBaseType_t uxInitialCount) {
+    configASSERT(uxMaxCount != 0);
+    configASSERT(uxInitialCount <= uxMaxCount);
+    QueueDefinition* queue = create_queue(uxMaxCount, 0, queueQUEUE_TYPE_COUNTING_SEMAPHORE);
+    if (queue != nullptr) queue->count = uxInitialCount;
+    return queue;
+}
+
+extern "C" BaseType_t xQueueSemaphoreTake(QueueHandle_t xQueue, TickType_t xTicksToWait) {
+    configASSERT(xQueue != nullptr);
+    configASSERT(xQueue->item_size == 0);
+    Tcb* me = enter();
+    const BaseType_t result = take_semaphore(xQueue, me, xTicksToWait);
+    leave();
+    return result;
+}
+
+extern "C" BaseType_t xQueueTakeMutexRecursive(QueueHandle_t xMutex, TickType_t xTicksToWait) {
+    configASSERT(xMutex != nullptr);
+    Tcb* me = enter();
+    BaseType_t result = pdPASS;
+    if (xMutex->count == 0 && xMutex->holder == me) {
+        xMutex->recursion++;
+    } else {
+        result = take_semaphore(xMutex, me, xTicksToWait);
+    }
+    leave();
+    return result;
+}
+
+extern "C" BaseType_t xQueueGiveMutexRecursive(QueueHandle_t xMutex) {
+    configASSERT(xMutex != nullptr);
+    Tcb* me = enter();
+    BaseType_t result = pdFAIL;
+    if (xMutex->count == 0 && xMutex->holder == me) {
+        result = pdPASS;
+        if (--xMutex->recursion == 0) give_mutex(xMutex, me, true);
+    }
+    leave();
+    return result;
+}
+
+extern "C" TaskHandle_t xQueueGetMutexHolder(QueueHandle_t xSemaphore) {
+    configASSERT(xSemaphore != nullptr);
+    enter();
+    TaskHandle_t holder = is_mutex(xSemaphore) && xSemaphore->count == 0 ? xSemaphore->holder : nullptr;
+    leave();
+    return holder;
+}
+
+extern "C" TaskHandle_t xQueueGetMutexHolderFromISR(QueueHandle_t xSemaphore) { return xQueueGetMutexHolder(xSemaphore); }

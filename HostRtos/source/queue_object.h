@@ -1,0 +1,47 @@
+// The queue record, shared by the queue, semaphore and mutex units. A queue
+// holds `length` items of `item_size` bytes in a ring after the record; a
+// semaphore has items of size 0 and counts them; a mutex is a semaphore of
+// length 1 with a holder.
+#pragma once
+
+#include "queue.h"
+#include "scheduler.h"
+
+struct QueueDefinition {
+    uint8_t type;
+    UBaseType_t length;
+    UBaseType_t item_size;
+    UBaseType_t count;
+    UBaseType_t read_index;  // position of the front item
+    uint8_t* storage;
+
+    host_rtos::WaitList senders;    // waiting for room
+    host_rtos::WaitList receivers;  // waiting for an item (or to take the semaphore)
+
+    // Mutexes only.
+    host_rtos::Tcb* holder;
+    UBaseType_t recursion;
+    QueueDefinition* next_held;  // the holder's other mutexes
+};
+
+namespace host_rtos {
+
+inline bool is_mutex(const QueueDefinition* queue) {
+    return queue->type == queueQUEUE_TYPE_MUTEX || queue->type == queueQUEUE_TYPE_RECURSIVE_MUTEX;
+}
+
+// Allocates and initialises a queue record; null when the heap is exhausted.
+QueueDefinition* create_queue(UBaseType_t length, UBaseType_t item_size, uint8_t type);
+
+// Semaphore take and mutex give, with the lock held (the queue unit forwards mutexes here).
+BaseType_t take_semaphore(QueueDefinition* queue, Tcb* me, TickType_t ticks);
+BaseType_t give_mutex(QueueDefinition* queue, Tcb* me, bool may_preempt);
+// Takes a deleted mutex out of its holder's list.
+void forget_mutex(QueueDefinition* queue);
+
+// Registry access with the lock held.
+const char* registered_name(const QueueDefinition* queue);
+void unregister_queue(const QueueDefinition* queue);
+void register_queue(QueueDefinition* queue, const char* name);
+
+} // namespace host_rtos

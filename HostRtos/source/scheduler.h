@@ -1,0 +1,193 @@
+// Internal interface of the scheduler: the task record, the scheduler lock
+// and the primitives that every RTOS object is built from (block, wake,
+// preempt). Everything here is called with the scheduler lock held unless
+// said otherwise.
+#pragma once
+
+#include "FreeRTOS.h"
+#include "task.h"
+
+#include "intrusive_list.h"
+
+#include <pthread.h>
+#include <stdint.h>
+
+struct tskTaskControlBlock;
+
+namespace host_rtos {
+
+enum class TaskRunState { Ready, Running, Blocked, Suspended, Deleted };
+
+// What a blocked task waits for; used for priority inheritance and the deadlock report.
+enum class WaitKind { None, Delay, Suspend, QueueSend, QueueReceive, Mutex, EventGroup };
+
+enum class WakeReason { None, Event, Timeout, ObjectDeleted };
+
+using Tcb = ::tskTaskControlBlock;
+struct WaitList;
+
+} // namespace host_rtos
+
+// The task record; TaskHandle_t points to it.
+struct tskTaskControlBlock {
+    host_rtos::ListLink<tskTaskControlBlock> all_link;    // every task until reclaimed
+    host_rtos::ListLink<tskTaskControlBlock> ready_link;  // ready list of its priority
+    host_rtos::ListLink<tskTaskControlBlock> delay_link;  // deadline list, sorted by wake time
+    host_rtos::ListLink<tskTaskControlBlock> wait_link;   // waiters of one object
+
+    pthread_t thread;
+    pthread_cond_t wake;  // signalled when the task becomes current (or is deleted)
+
+    char name[configMAX_TASK_NAME_LEN];
+    UBaseType_t base_priority;
+    UBaseType_t priority;  // effective: base or inherited
+    host_rtos::TaskRunState state;
+
+    TaskFunction_t code;
+    void* parameter;
+
+    // Blocking.
+    host_rtos::WaitKind wait_kind;
+    void* wait_object;
+    host_rtos::WaitList* wait_list;
+    TickType_t wake_time;  // portMAX_DELAY: no deadline
+    host_rtos::WakeReason wake_reason;
+
+    // Event group waits: the request and, once met, the bits seen.
+    uint32_t event_wait_bits;
+    bool event_wait_all;
+    bool event_clear_on_exit;
+    bool event_satisfied;
+    uint32_t event_result;
+
+    // Mutexes held, for priority inheritance (a list through the mutex records).
+    void* held_mutexes;
+
+    void* tls[configNUM_THREAD_LOCAL_STORAGE_POINTERS];
+
+    // Charged stack block and the sampled use of the real thread stack.
+    StackType_t* stack;
+    configSTACK_DEPTH_TYPE stack_depth;
+    uintptr_t stack_top;
+    uintptr_t stack_lowest;
+
+    bool delete_requested;  // deleted while parked: the thread must leave
+    bool thread_gone;       // the thread no longer touches this record
+};
+
+namespace host_rtos {
+
+// Tasks waiting on one object, in arrival order.
+struct WaitList : IntrusiveList<Tcb, &Tcb::wait_link> {};
+
+// The scheduler lock guards every RTOS object and the scheduler state.
+void lock();
+void unlock();
+
+// Takes the lock for an API call: samples the caller's stack, handles
+// deadlines that have passed and yields to a task of higher priority that is
+// ready. Returns the calling task, or null for a thread that is not a task.
+Tcb* enter();
+// Releases the lock taken by enter().
+inline void leave() { unlock(); }
+
+// The task of the calling thread, or null (main, foreign threads).
+Tcb* self();
+
+bool scheduler_running();  // started and not ended
+bool scheduler_started();
+bool in_forked_child();
+
+// Absolute deadline ticks from now (portMAX_DELAY stays infinite).
+TickType_t deadline_after(TickType_t ticks);
+
+// Blocks the calling task until woken, the deadline (portMAX_DELAY: none) or
+// the object's deletion. list may be null (delay, suspension). The caller
+// must be a task and the scheduler running (asserted).
+WakeReason block(WaitList* list, TickType_t deadline, WaitKind kind, void* object);
+
+// Readies a blocked or suspended task; removes it from its wait and deadline lists.
+void wake(Tcb* task, WakeReason reason);
+
+// The highest-priority waiter of a list (first among equals), or null.
+Tcb* first_waiter(const WaitList& list);
+// Wakes that waiter; returns it or null.
+Tcb* wake_first(WaitList& list, WakeReason reason);
+// Wakes every waiter of a list.
+void wake_all(WaitList& list, WakeReason reason);
+
+// Yields when a ready task has a higher priority than the caller (and the
+// scheduler is not held). Returns true when the caller was preempted.
+bool preempt_if_needed();
+// pdTRUE when a ready task outranks the caller: the FromISR "task woken" answer.
+BaseType_t higher_priority_ready();
+
+// Moves the caller behind the other ready tasks of its priority.
+void yield_to_equals();
+
+// Sets the effective priority of a task (repositions it when ready).
+void set_effective_priority(Tcb* task, UBaseType_t priority);
+
+// Scheduler hold (vTaskSuspendAll and critical sections).
+void hold_scheduler();
+// Returns true when the release yielded to another task.
+bool release_scheduler();
+bool scheduler_held();
+bool scheduler_suspended_all();
+void set_suspend_all(int delta);
+
+// Takes a task out of whatever it waits on or its ready list and suspends it.
+// Once resumed, a call it was blocked in looks again at what it waited for.
+void suspend_task(Tcb* task);
+
+// Registration of tasks (xTaskCreate), their end and their reclaim.
+void add_task(Tcb* task);
+void delete_task(Tcb* task);  // never returns when task is the caller
+[[noreturn]] void exit_current_task();
+void reclaim_deleted_tasks();
+
+// Thread body of every task (pthread start routine) and the idle task's code.
+void* task_thread(void* argument);
+void idle_main(void* parameter);
+// Runs the scheduler in the calling thread until end_scheduler().
+void start_scheduler(TaskHandle_t idle);
+void end_scheduler();
+// Creates the timer command queue (when missing) and the timer service task.
+void start_timer_service();
+
+Tcb* idle_task();
+Tcb* current_task();
+const IntrusiveList<Tcb, &Tcb::all_link>& all_tasks();
+UBaseType_t task_count();
+
+// The stack sample of the calling task, taken at every RTOS call.
+void sample_stack(Tcb* task);
+
+// Priority inheritance, kept by the mutexes: a waiter was added to or left
+// the waiters of a mutex, and the recomputation of a task's effective priority
+// from its base and the waiters of the mutexes it holds.
+void mutex_waiter_added(void* mutex);
+void mutex_waiter_left(void* mutex);
+void recompute_priority(Tcb* task);
+// The mutexes of a task whose record is reclaimed stay taken, held by nobody.
+void orphan_held_mutexes(Tcb* task);
+// One line about an object a task waits on, for the deadlock report.
+void describe_queue(const void* queue, char* text, size_t size);
+
+// Prints the task table to stderr and aborts (stdout flushed first).
+[[noreturn]] void report_deadlock();
+
+// Describes what a task waits on, for the report.
+const char* wait_kind_text(WaitKind kind);
+
+} // namespace host_rtos
+
+// Asserts with the scheduler lock released, so that the assertion hook may
+// call back into the RTOS (its log line reads the tick count and task name).
+#define HOST_RTOS_ASSERT_LOCKED(x)      \
+    do {                                \
+        if (!(x)) {                     \
+            ::host_rtos::unlock();      \
+            configASSERT(0);            \
+        }                               \
+    } while (0)

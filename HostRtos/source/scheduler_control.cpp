@@ -1,0 +1,80 @@
+// Starting and ending the scheduler, holding it, the tick count and the port
+// hooks of portmacro.h.
+#include "clock.h"
+#include "scheduler.h"
+
+using namespace host_rtos;
+
+extern "C" void vTaskStartScheduler(void) {
+    configASSERT(!scheduler_started());
+    // The scheduler runs in a thread of its own, never inside a task.
+    configASSERT(self() == nullptr);
+    TaskHandle_t idle = nullptr;
+    const BaseType_t result = xTaskCreate(idle_main, "IDLE", configMINIMAL_STACK_SIZE, nullptr, tskIDLE_PRIORITY, &idle);
+    configASSERT(result == pdPASS);
+    start_timer_service();
+    start_scheduler(idle);
+}
+
+extern "C" void vTaskEndScheduler(void) { end_scheduler(); }
+
+extern "C" TickType_t xTaskGetTickCount(void) { return clock_now(); }
+
+extern "C" TickType_t xTaskGetTickCountFromISR(void) { return clock_now(); }
+
+extern "C" BaseType_t xTaskGetSchedulerState(void) {
+    lock();
+    BaseType_t result = taskSCHEDULER_RUNNING;
+    if (!scheduler_running()) {
+        result = taskSCHEDULER_NOT_STARTED;
+    } else if (scheduler_suspended_all()) {
+        result = taskSCHEDULER_SUSPENDED;
+    }
+    unlock();
+    return result;
+}
+
+extern "C" void vTaskSuspendAll(void) {
+    lock();
+    hold_scheduler();
+    set_suspend_all(1);
+    unlock();
+}
+
+extern "C" BaseType_t xTaskResumeAll(void) {
+    lock();
+    HOST_RTOS_ASSERT_LOCKED(scheduler_suspended_all());
+    set_suspend_all(-1);
+    const bool has_yielded = release_scheduler();
+    unlock();
+    return has_yielded ? pdTRUE : pdFALSE;
+}
+
+extern "C" void vPortEnterCritical(void) {
+    lock();
+    hold_scheduler();
+    unlock();
+}
+
+extern "C" void vPortExitCritical(void) {
+    lock();
+    HOST_RTOS_ASSERT_LOCKED(scheduler_held());
+    release_scheduler();
+    unlock();
+}
+
+extern "C" UBaseType_t uxPortSetInterruptMask(void) {
+    vPortEnterCritical();
+    return 0;
+}
+
+extern "C" void vPortClearInterruptMask(UBaseType_t uxSavedMask) {
+    (void)uxSavedMask;
+    vPortExitCritical();
+}
+
+extern "C" void vPortYield(void) {
+    enter();
+    yield_to_equals();
+    leave();
+}

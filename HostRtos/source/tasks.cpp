@@ -1,0 +1,262 @@
+// Task creation, deletion and the task queries of task.h.
+#include "scheduler.h"
+
+#include <cstring>
+#include <new>
+
+using namespace host_rtos;
+
+namespace {
+
+// Every task thread gets a real stack big enough for the C library and the
+// sanitizers; the task's nominal stack is only charged to the RTOS heap.
+constexpr size_t THREAD_STACK_BYTES = 8 * 1024 * 1024;
+
+Tcb* task_or_self(TaskHandle_t task) { return task != nullptr ? task : self(); }
+
+bool start_thread(Tcb* task) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_attr_setstacksize(&attributes, THREAD_STACK_BYTES);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    const bool is_created = pthread_create(&task->thread, &attributes, task_thread, task) == 0;
+    pthread_attr_destroy(&attributes);
+    return is_created;
+}
+
+bool init_wake_condition(Tcb* task) {
+    // The idle task sleeps on its condition until a monotonic deadline.
+    pthread_condattr_t attributes;
+    if (pthread_condattr_init(&attributes) != 0) return false;
+    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    const bool is_ready = pthread_cond_init(&task->wake, &attributes) == 0;
+    pthread_condattr_destroy(&attributes);
+    return is_ready;
+}
+
+} // namespace
+
+extern "C" BaseType_t xTaskCreate(TaskFunction_t pxTaskCode, const char* const pcName,
+                                  const configSTACK_DEPTH_TYPE uxStackDepth, void* const pvParameters,
+                                  UBaseType_t uxPriority, TaskHandle_t* const pxCreatedTask) {
+    configASSERT(pxTaskCode != nullptr);
+    configASSERT(uxPriority < configMAX_PRIORITIES);
+    auto* stack = static_cast<StackType_t*>(pvPortMalloc(static_cast<size_t>(uxStackDepth) * sizeof(StackType_t)));
+    if (stack == nullptr && uxStackDepth != 0) return errCOULD_NOT_ALLOCATE_REQUIRED_MEMORY;
+    void* memory = pvPortMalloc(sizeof(Tcb));
+    if (memory == nullptr) {
+        vPortFree(stack);
+        return errCOULD_NOT_ALLOCATE_REQUIRED_MEMORY;
+    }
+    Tcb* task = new (memory) Tcb {};
+    if (pcName != nullptr) {
+        strncpy(task->name, pcName, sizeof(task->name) - 1);
+        task->name[sizeof(task->name) - 1] = '\0';
+    }
+    task->base_priority = uxPriority;
+    task->priority = uxPriority;
+    task->code = pxTaskCode;
+    task->parameter = pvParameters;
+    task->wake_time = portMAX_DELAY;
+    task->stack = stack;
+    task->stack_depth = uxStackDepth;
+    if (!init_wake_condition(task)) {
+        vPortFree(task);
+        vPortFree(stack);
+        return errCOULD_NOT_ALLOCATE_REQUIRED_MEMORY;
+    }
+
+    lock();
+    add_task(task);
+    // The handle is known before the new task can run.
+    if (pxCreatedTask != nullptr) *pxCreatedTask = task;
+    if (!start_thread(task)) {
+        task->state = TaskRunState::Deleted;
+        task->thread_gone = true;
+        reclaim_deleted_tasks();
+        if (pxCreatedTask != nullptr) *pxCreatedTask = nullptr;
+        unlock();
+        return errCOULD_NOT_ALLOCATE_REQUIRED_MEMORY;
+    }
+    unlock();
+    // A new task of higher priority runs at once.
+    enter();
+    leave();
+    return pdPASS;
+}
+
+extern "C" void vTaskDelete(TaskHandle_t xTaskToDelete) {
+    Tcb* me = enter();
+    Tcb* task = xTaskToDelete != nullptr ? xTaskToDelete : me;
+    HOST_RTOS_ASSERT_LOCKED(task != nullptr);
+    delete_task(task);
+    leave();
+}
+
+extern "C" void vTaskDelay(const TickType_t xTicksToDelay) {
+    enter();
+    if (xTicksToDelay == 0) {
+        yield_to_equals();
+    } else {
+        block(nullptr, deadline_after(xTicksToDelay), WaitKind::Delay, nullptr);
+    }
+    leave();
+}
+
+extern "C" BaseType_t xTaskDelayUntil(TickType_t* const pxPreviousWakeTime, const TickType_t xTimeIncrement) {
+    configASSERT(pxPreviousWakeTime != nullptr);
+    configASSERT(xTimeIncrement > 0);
+    enter();
+    const TickType_t wake_time = *pxPreviousWakeTime + xTimeIncrement;
+    const bool is_delayed = wake_time > xTaskGetTickCount();
+    *pxPreviousWakeTime = wake_time;
+    if (is_delayed) {
+        block(nullptr, wake_time, WaitKind::Delay, nullptr);
+    } else {
+        yield_to_equals();
+    }
+    leave();
+    return is_delayed ? pdTRUE : pdFALSE;
+}
+
+extern "C" UBaseType_t uxTaskPriorityGet(const TaskHandle_t xTask) {
+    Tcb* me = enter();
+    const Tcb* task = xTask != nullptr ? xTask : me;
+    HOST_RTOS_ASSERT_LOCKED(task != nullptr);
+    const UBaseType_t priority = task->base_priority;
+    leave();
+    return priority;
+}
+
+extern "C" UBaseType_t uxTaskPriorityGetFromISR(const TaskHandle_t xTask) { return uxTaskPriorityGet(xTask); }
+
+extern "C" void vTaskPrioritySet(TaskHandle_t xTask, UBaseType_t uxNewPriority) {
+    configASSERT(uxNewPriority < configMAX_PRIORITIES);
+    Tcb* me = enter();
+    Tcb* task = xTask != nullptr ? xTask : me;
+    HOST_RTOS_ASSERT_LOCKED(task != nullptr);
+    if (task->state != TaskRunState::Deleted) {
+        task->base_priority = uxNewPriority;
+        recompute_priority(task);
+        preempt_if_needed();
+    }
+    leave();
+}
+
+extern "C" void vTaskSuspend(TaskHandle_t xTaskToSuspend) {
+    Tcb* me = enter();
+    Tcb* task = xTaskToSuspend != nullptr ? xTaskToSuspend : me;
+    HOST_RTOS_ASSERT_LOCKED(task != nullptr);
+    if (task == me && scheduler_running()) {
+        block(nullptr, portMAX_DELAY, WaitKind::Suspend, nullptr);
+    } else {
+        suspend_task(task);
+    }
+    leave();
+}
+
+extern "C" void vTaskResume(TaskHandle_t xTaskToResume) {
+    configASSERT(xTaskToResume != nullptr);
+    Tcb* me = enter();
+    if (xTaskToResume != me && xTaskToResume->state == TaskRunState::Suspended) {
+        wake(xTaskToResume, WakeReason::None);
+        preempt_if_needed();
+    }
+    leave();
+}
+
+extern "C" BaseType_t xTaskResumeFromISR(TaskHandle_t xTaskToResume) {
+    configASSERT(xTaskToResume != nullptr);
+    Tcb* me = enter();
+    BaseType_t should_yield = pdFALSE;
+    if (xTaskToResume != me && xTaskToResume->state == TaskRunState::Suspended) {
+        wake(xTaskToResume, WakeReason::None);
+        const Tcb* current = current_task();
+        should_yield = current != nullptr && xTaskToResume->priority > current->priority ? pdTRUE : pdFALSE;
+    }
+    leave();
+    return should_yield;
+}
+
+extern "C" eTaskState eTaskGetState(TaskHandle_t xTask) {
+    configASSERT(xTask != nullptr);
+    enter();
+    eTaskState result = eInvalid;
+    switch (xTask->state) {
+        case TaskRunState::Running: result = eRunning; break;
+        case TaskRunState::Ready: result = eReady; break;
+        case TaskRunState::Blocked: result = eBlocked; break;
+        case TaskRunState::Suspended: result = eSuspended; break;
+        case TaskRunState::Deleted: result = eDeleted; break;
+    }
+    leave();
+    return result;
+}
+
+extern "C" TaskHandle_t xTaskGetCurrentTaskHandle(void) { return self(); }
+
+// Names never change after creation, so no lock is needed; this keeps the
+// call usable from the assertion hook and from a forked child.
+extern "C" char* pcTaskGetName(TaskHandle_t xTaskToQuery) {
+    Tcb* task = task_or_self(xTaskToQuery);
+    return task != nullptr ? task->name : nullptr;
+}
+
+extern "C" TaskHandle_t xTaskGetHandle(const char* pcNameToQuery) {
+    configASSERT(pcNameToQuery != nullptr);
+    enter();
+    TaskHandle_t found = nullptr;
+    const auto& tasks = all_tasks();
+    for (Tcb* task = tasks.head; task != nullptr && found == nullptr; task = IntrusiveList<Tcb, &Tcb::all_link>::next(task)) {
+        if (task->state != TaskRunState::Deleted && strncmp(task->name, pcNameToQuery, sizeof(task->name) - 1) == 0) {
+            found = task;
+        }
+    }
+    leave();
+    return found;
+}
+
+extern "C" UBaseType_t uxTaskGetNumberOfTasks(void) {
+    enter();
+    const UBaseType_t count = task_count();
+    leave();
+    return count;
+}
+
+extern "C" UBaseType_t uxTaskGetStackHighWaterMark(TaskHandle_t xTask) {
+    Tcb* me = enter();
+    const Tcb* task = xTask != nullptr ? xTask : me;
+    HOST_RTOS_ASSERT_LOCKED(task != nullptr);
+    // Free words: the depth less what the thread stack has been seen to use,
+    // kept between 1 and depth - 1 for a live task.
+    UBaseType_t depth = task->stack_depth;
+    UBaseType_t used_words = (task->stack_top - task->stack_lowest) / sizeof(StackType_t);
+    UBaseType_t free_words = used_words < depth ? depth - used_words : 0;
+    if (free_words >= depth) free_words = depth > 1 ? depth - 1 : depth;
+    if (free_words == 0 && depth > 0) free_words = 1;
+    leave();
+    return free_words;
+}
+
+extern "C" configSTACK_DEPTH_TYPE uxTaskGetStackHighWaterMark2(TaskHandle_t xTask) {
+    return static_cast<configSTACK_DEPTH_TYPE>(uxTaskGetStackHighWaterMark(xTask));
+}
+
+extern "C" void vTaskSetThreadLocalStoragePointer(TaskHandle_t xTaskToSet, BaseType_t xIndex, void* pvValue) {
+    configASSERT(xIndex >= 0 && xIndex < configNUM_THREAD_LOCAL_STORAGE_POINTERS);
+    lock();
+    Tcb* task = task_or_self(xTaskToSet);
+    HOST_RTOS_ASSERT_LOCKED(task != nullptr);
+    task->tls[xIndex] = pvValue;
+    unlock();
+}
+
+extern "C" void* pvTaskGetThreadLocalStoragePointer(TaskHandle_t xTaskToQuery, BaseType_t xIndex) {
+    configASSERT(xIndex >= 0 && xIndex < configNUM_THREAD_LOCAL_STORAGE_POINTERS);
+    lock();
+    Tcb* task = task_or_self(xTaskToQuery);
+    HOST_RTOS_ASSERT_LOCKED(task != nullptr);
+    void* value = task->tls[xIndex];
+    unlock();
+    return value;
+}
