@@ -1,0 +1,178 @@
+#include "nimbra/service/service_manager.h"
+
+#include <nimbra/concurrent/mutex.h>
+#include <nimbra/log.h>
+#include <nimbra/system_event.h>
+
+#include <new>
+#include <string>
+#include <unordered_map>
+
+#include <nimbra/check.h>
+
+namespace {
+
+const char* TAG = "service_registration";
+
+// Registered manifests by id. The key is the manager's own copy of the id.
+struct ManifestLedger {
+    ManifestLedger() { mutex_construct(&mutex); }
+    ~ManifestLedger() { mutex_destruct(&mutex); }
+    ManifestLedger(const ManifestLedger&) = delete;
+    ManifestLedger& operator=(const ManifestLedger&) = delete;
+
+    std::unordered_map<std::string, const ServiceManifest*> manifests;
+    Mutex mutex;
+};
+
+// Instances of running services by id; the manager owns them.
+struct InstanceLedger {
+    InstanceLedger() { mutex_construct(&mutex); }
+    ~InstanceLedger() { mutex_destruct(&mutex); }
+    InstanceLedger(const InstanceLedger&) = delete;
+    InstanceLedger& operator=(const InstanceLedger&) = delete;
+
+    std::unordered_map<std::string, ServiceInstance*> instances;
+    Mutex mutex;
+};
+
+// Created on first use (thread-safe one-time initialisation), destroyed at exit.
+ManifestLedger& get_manifest_ledger() {
+    static ManifestLedger ledger;
+    return ledger;
+}
+
+InstanceLedger& get_instance_ledger() {
+    static InstanceLedger ledger;
+    return ledger;
+}
+
+// The payload of both service events: the address of a variable holding the
+// id pointer as the manager received it.
+void emit_service_event(KernelEventType type, const char* id) {
+    const char* payload = id;
+    (void)system_event_emit(type, &payload, sizeof(payload));
+}
+
+// Unregisters, destructs and frees an instance whose state is stopped.
+void discard_instance(const char* id, ServiceInstance* instance) {
+    InstanceLedger& ledger = get_instance_ledger();
+    {
+        nimbra::MutexGuard guard(ledger.mutex);
+        ledger.instances.erase(id);
+    }
+    (void)service_instance_destruct(instance);
+    delete instance;
+}
+
+} // namespace
+
+extern "C" error_t service_manager_add(const ServiceManifest* manifest, bool auto_start) {
+    check(manifest != nullptr && manifest->id != nullptr);
+    const char* id = manifest->id;
+    ManifestLedger& ledger = get_manifest_ledger();
+    bool is_duplicate = false;
+    {
+        nimbra::MutexGuard guard(ledger.mutex);
+        is_duplicate = !ledger.manifests.try_emplace(id, manifest).second;
+    }
+    if (is_duplicate) {
+        log_generic(LOG_LEVEL_ERROR, TAG, "Manifest with id '%s' is already registered", id);
+        return ERROR_INVALID_ARGUMENT;
+    }
+    log_generic(LOG_LEVEL_INFO, TAG, "add %s", id);
+    return auto_start ? service_manager_start(id) : ERROR_NONE;
+}
+
+extern "C" error_t service_manager_remove(const char* id) {
+    check(id != nullptr);
+    if (service_manager_get_state(id) != SERVICE_STATE_STOPPED) {
+        return ERROR_INVALID_STATE;
+    }
+    ManifestLedger& ledger = get_manifest_ledger();
+    {
+        nimbra::MutexGuard guard(ledger.mutex);
+        if (ledger.manifests.erase(id) == 0) return ERROR_NOT_FOUND;
+    }
+    log_generic(LOG_LEVEL_INFO, TAG, "remove %s", id);
+    return ERROR_NONE;
+}
+
+extern "C" error_t service_manager_start(const char* id) {
+    const ServiceManifest* manifest = service_manager_find_manifest(id);
+    if (manifest == nullptr) {
+        return ERROR_NOT_FOUND;
+    }
+
+    ServiceInstance* instance = nullptr;
+    {
+        InstanceLedger& ledger = get_instance_ledger();
+        nimbra::MutexGuard guard(ledger.mutex);
+        if (ledger.instances.contains(id)) {
+            return ERROR_INVALID_STATE;
+        }
+        instance = new (std::nothrow) ServiceInstance {};
+        if (instance == nullptr) {
+            return ERROR_OUT_OF_MEMORY;
+        }
+        // create_service runs here, under the registry lock.
+        const error_t status = service_instance_construct(instance, manifest);
+        if (status != ERROR_NONE) {
+            delete instance;
+            return status;
+        }
+        ledger.instances.emplace(id, instance);
+    }
+
+    service_instance_set_state(instance, SERVICE_STATE_STARTING);
+    log_generic(LOG_LEVEL_INFO, TAG, "start %s", id);
+    const error_t start_result =
+        manifest->on_start != nullptr ? manifest->on_start(instance, instance->data) : ERROR_NONE;
+    if (start_result != ERROR_NONE) {
+        log_generic(LOG_LEVEL_ERROR, TAG, "Failed to start %s: %s", id, error_to_string(start_result));
+        service_instance_set_state(instance, SERVICE_STATE_STOPPED);
+        discard_instance(id, instance);
+        return ERROR_RESOURCE;
+    }
+    service_instance_set_state(instance, SERVICE_STATE_STARTED);
+    emit_service_event(KERNEL_EVENT_SERVICE_STARTED, id);
+    return ERROR_NONE;
+}
+
+extern "C" error_t service_manager_stop(const char* id) {
+    ServiceInstance* instance = service_manager_find_instance(id);
+    if (instance == nullptr) {
+        return ERROR_NOT_FOUND;
+    }
+    log_generic(LOG_LEVEL_INFO, TAG, "stop %s", id);
+    service_instance_set_state(instance, SERVICE_STATE_STOPPING);
+    const ServiceManifest* manifest = instance->manifest;
+    if (manifest->on_stop != nullptr) {
+        manifest->on_stop(instance, instance->data);
+    }
+    service_instance_set_state(instance, SERVICE_STATE_STOPPED);
+    discard_instance(id, instance);
+    emit_service_event(KERNEL_EVENT_SERVICE_STOPPED, id);
+    return ERROR_NONE;
+}
+
+extern "C" ServiceState service_manager_get_state(const char* id) {
+    ServiceInstance* instance = service_manager_find_instance(id);
+    return instance != nullptr ? service_instance_get_state(instance) : SERVICE_STATE_STOPPED;
+}
+
+extern "C" const ServiceManifest* service_manager_find_manifest(const char* id) {
+    check(id != nullptr);
+    ManifestLedger& ledger = get_manifest_ledger();
+    nimbra::MutexGuard guard(ledger.mutex);
+    const auto found = ledger.manifests.find(id);
+    return found != ledger.manifests.end() ? found->second : nullptr;
+}
+
+extern "C" ServiceInstance* service_manager_find_instance(const char* id) {
+    check(id != nullptr);
+    InstanceLedger& ledger = get_instance_ledger();
+    nimbra::MutexGuard guard(ledger.mutex);
+    const auto found = ledger.instances.find(id);
+    return found != ledger.instances.end() ? found->second : nullptr;
+}
