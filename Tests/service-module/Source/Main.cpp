@@ -1,0 +1,49 @@
+// Entry of service-module-checks. One RTOS task, "test_task", runs the check
+// cases through the case runner; when the runner is done the task stores its
+// result and ends the scheduler, and main returns that result as the exit
+// status: 0 when no case failed, 1 when one did. The program runs on the
+// RTOS's real clock, not on a virtual one: it is the shipped program, and its
+// log timestamps are real milliseconds.
+#define DOCTEST_CONFIG_IMPLEMENT
+#include <doctest/doctest.h>
+
+#include <FreeRTOS.h>
+#include <task.h>
+
+// The task-creation assertion must hold in every build type.
+#undef NDEBUG
+#include <assert.h>
+#include <string.h>
+
+namespace {
+
+// Lives in main's frame, which stays valid until the scheduler has ended.
+struct TestTaskParameters {
+    int argc;
+    char** argv;
+    int result;
+};
+
+void test_task(void* parameter) {
+    auto* parameters = static_cast<TestTaskParameters*>(parameter);
+    doctest::Context context(0, nullptr);
+    context.applyCommandLine(parameters->argc, parameters->argv);
+    // After the command line, so that no "no-breaks" given there takes effect.
+    context.setOption("no-breaks", true);
+    parameters->result = context.run();
+    vTaskEndScheduler();
+    vTaskDelete(NULL);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TestTaskParameters parameters;
+    memset(&parameters, 0, sizeof(parameters));
+    parameters.argc = argc;
+    parameters.argv = argv;
+    const BaseType_t task_result = xTaskCreate(test_task, "test_task", 8192, &parameters, 1, NULL);
+    assert(task_result == pdPASS);
+    vTaskStartScheduler();
+    return parameters.result;
+}
