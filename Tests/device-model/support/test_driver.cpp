@@ -18,6 +18,7 @@ error_t test_start_device(Device* device) {
     DeviceBehaviour* behaviour = behaviour_of(device);
     if (behaviour == nullptr) return ERROR_NONE;
     behaviour->start_calls++;
+    if (behaviour->delay != 0) vTaskDelay(behaviour->delay);
     if (behaviour->start_gate != nullptr) return behaviour->start_gate->pass();
     return behaviour->start_result;
 }
@@ -26,6 +27,7 @@ error_t test_stop_device(Device* device) {
     DeviceBehaviour* behaviour = behaviour_of(device);
     if (behaviour == nullptr) return ERROR_NONE;
     behaviour->stop_calls++;
+    if (behaviour->delay != 0) vTaskDelay(behaviour->delay);
     if (behaviour->stop_gate != nullptr) return behaviour->stop_gate->pass();
     return behaviour->stop_result;
 }

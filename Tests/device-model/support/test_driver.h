@@ -42,6 +42,8 @@ struct DeviceBehaviour {
     // When set, the hook waits at the gate and returns what it is released with.
     HookGate* start_gate = nullptr;
     HookGate* stop_gate = nullptr;
+    // When non-zero, the hook sleeps this many ticks first, letting other tasks run.
+    TickType_t delay = 0;
     int start_calls = 0;
     int stop_calls = 0;
 };
