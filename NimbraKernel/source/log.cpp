@@ -57,4 +57,7 @@ extern "C" void log_generic(LogLevel level, const char* tag, const char* format,
     vprintf(format, args);
     va_end(args);
     puts("\033[0m");
+    // Standard output is fully buffered when it is a pipe or a file: flush each
+    // line, so that the lines before an abort or a crash are not lost.
+    fflush(stdout);
 }
