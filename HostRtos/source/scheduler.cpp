@@ -42,6 +42,8 @@ struct Scheduler {
 
 pthread_mutex_t scheduler_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t main_wake = PTHREAD_COND_INITIALIZER;
+// Signalled when the thread of a task deleted by another has left.
+pthread_cond_t thread_left = PTHREAD_COND_INITIALIZER;
 Scheduler scheduler;
 
 thread_local Tcb* thread_task = nullptr;
@@ -131,8 +133,7 @@ thread_local jmp_buf* thread_exit_point = nullptr;
 
 void leave_deleted_thread(Tcb* me) {
     me->thread_gone = true;
-    // The idle task may be asleep with this record to reclaim.
-    if (scheduler.current == scheduler.idle && scheduler.idle != nullptr) pthread_cond_signal(&scheduler.idle->wake);
+    pthread_cond_broadcast(&thread_left);
     leave_thread();
 }
 
@@ -364,7 +365,11 @@ void delete_task(Tcb* task) {
         exit_current_task();
     }
     task->delete_requested = true;
+    if (scheduler.is_forked_child) return;  // the task has no thread here
+    // Waiting for the thread to leave makes the record reclaimable at once
+    // and keeps the deleted task from running alongside the caller.
     pthread_cond_signal(&task->wake);
+    while (!task->thread_gone) pthread_cond_wait(&thread_left, &scheduler_mutex);
 }
 
 void exit_current_task() {

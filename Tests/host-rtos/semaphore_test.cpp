@@ -1,0 +1,232 @@
+// Binary and counting semaphores, mutexes with priority inheritance, and
+// recursive mutexes.
+#include "task_fixture.h"
+
+#include <doctest/doctest.h>
+#include <semphr.h>
+
+using namespace host_rtos_test;
+
+TEST_CASE("a binary semaphore starts empty and holds at most one give") {
+    SemaphoreHandle_t semaphore = xSemaphoreCreateBinary();
+    CHECK_EQ(xSemaphoreTake(semaphore, 0), pdFAIL);
+    CHECK_EQ(xSemaphoreGive(semaphore), pdPASS);
+    CHECK_EQ(xSemaphoreGive(semaphore), pdFAIL);
+    CHECK_EQ(xSemaphoreTake(semaphore, 0), pdPASS);
+    CHECK_EQ(xSemaphoreTake(semaphore, 10), pdFAIL);
+    vSemaphoreDelete(semaphore);
+}
+
+TEST_CASE("a counting semaphore counts between zero and its maximum") {
+    SemaphoreHandle_t semaphore = xSemaphoreCreateCounting(3, 2);
+    CHECK_EQ(uxSemaphoreGetCount(semaphore), 2u);
+    CHECK_EQ(xSemaphoreGive(semaphore), pdPASS);
+    CHECK_EQ(xSemaphoreGive(semaphore), pdFAIL);
+    for (int i = 0; i < 3; i++) CHECK_EQ(xSemaphoreTake(semaphore, 0), pdPASS);
+    CHECK_EQ(xSemaphoreTake(semaphore, 0), pdFAIL);
+    CHECK_EQ(uxSemaphoreGetCount(semaphore), 0u);
+    vSemaphoreDelete(semaphore);
+}
+
+TEST_CASE("give and take from ISR") {
+    SemaphoreHandle_t semaphore = xSemaphoreCreateBinary();
+    BaseType_t woken = pdFALSE;
+    CHECK_EQ(xSemaphoreGiveFromISR(semaphore, &woken), pdPASS);
+    CHECK_EQ(xSemaphoreTakeFromISR(semaphore, &woken), pdPASS);
+    CHECK_EQ(xSemaphoreTakeFromISR(semaphore, &woken), pdFAIL);
+    CHECK_EQ(woken, pdFALSE);
+    vSemaphoreDelete(semaphore);
+}
+
+TEST_CASE("a mutex knows its holder and is not re-entrant") {
+    TaskSet tasks;
+    SemaphoreHandle_t mutex = xSemaphoreCreateMutex();
+    CHECK_EQ(xSemaphoreGetMutexHolder(mutex), nullptr);
+    CHECK_EQ(xSemaphoreTake(mutex, 0), pdPASS);
+    CHECK_EQ(xSemaphoreGetMutexHolder(mutex), xTaskGetCurrentTaskHandle());
+    CHECK_EQ(xSemaphoreTake(mutex, 10), pdFAIL);
+    BaseType_t other_result = -1;
+    tasks.spawn("other", 5, [&] { other_result = xSemaphoreTake(mutex, 20); });
+    vTaskDelay(30);
+    CHECK_EQ(other_result, pdFAIL);
+    CHECK_EQ(xSemaphoreGive(mutex), pdPASS);
+    CHECK_EQ(xSemaphoreGetMutexHolder(mutex), nullptr);
+    // Giving a free mutex is refused.
+    CHECK_EQ(xSemaphoreGive(mutex), pdFAIL);
+    vSemaphoreDelete(mutex);
+}
+
+TEST_CASE("a mutex holder inherits the priority of a higher waiter until it gives the mutex back") {
+    TaskSet tasks;
+    EventLog log;
+    SemaphoreHandle_t mutex = xSemaphoreCreateMutex();
+    SemaphoreHandle_t start_high = xSemaphoreCreateBinary();
+    UBaseType_t priority_while_held = 0;
+    TaskHandle_t low = tasks.spawn("low", 1, [&] {
+        xSemaphoreTake(mutex, portMAX_DELAY);
+        xSemaphoreGive(start_high);  // "high" now waits for the mutex
+        priority_while_held = uxTaskPriorityGet(nullptr);
+        log.add("low works");
+        xSemaphoreGive(mutex);  // "high" runs inside this give
+        log.add("low done");
+    });
+    tasks.spawn("high", 6, [&] {
+        xSemaphoreTake(start_high, portMAX_DELAY);
+        xSemaphoreTake(mutex, portMAX_DELAY);
+        log.add("high has it");
+        xSemaphoreGive(mutex);
+    });
+    // A middle task that would starve "low" without inheritance.
+    tasks.spawn("middle", 4, [&] {
+        vTaskDelay(5);
+        log.add("middle");
+    });
+    let_lower_tasks_run();
+    vTaskDelay(20);
+    CHECK_EQ(log.joined(), "low works high has it low done middle");
+    CHECK_EQ(priority_while_held, 1u);  // the base priority is reported
+    CHECK_EQ(uxTaskPriorityGet(low), 1u);
+}
+
+namespace {
+
+// A low task that holds `mutex` while it waits for `proceed`.
+struct HolderScene {
+    TaskSet tasks;
+    EventLog log;
+    SemaphoreHandle_t mutex = xSemaphoreCreateMutex();
+    SemaphoreHandle_t proceed = xSemaphoreCreateBinary();
+    TaskHandle_t holder = nullptr;
+
+    HolderScene() {
+        holder = tasks.spawn("holder", 1, [this] {
+            xSemaphoreTake(mutex, portMAX_DELAY);
+            xSemaphoreTake(proceed, portMAX_DELAY);
+            log.add("holder proceeds");
+            xSemaphoreGive(mutex);
+            log.add("holder gave");
+        });
+        let_lower_tasks_run();
+    }
+
+    ~HolderScene() {
+        let_lower_tasks_run();
+        vSemaphoreDelete(mutex);
+        vSemaphoreDelete(proceed);
+    }
+
+    void spawn_waiter(TickType_t timeout) {
+        tasks.spawn("waiter", 7, [this, timeout] {
+            if (xSemaphoreTake(mutex, timeout) == pdPASS) {
+                log.add("waiter has it");
+                xSemaphoreGive(mutex);
+            } else {
+                log.add("waiter timed out");
+            }
+        });
+    }
+};
+
+} // namespace
+
+TEST_CASE("inheritance: the holder runs at the waiter's priority, then drops back when it gives") {
+    HolderScene scene;
+    REQUIRE_EQ(xSemaphoreGetMutexHolder(scene.mutex), scene.holder);
+    scene.spawn_waiter(portMAX_DELAY);
+    xSemaphoreGive(scene.proceed);
+    scene.log.add("runner");
+    let_lower_tasks_run();
+    // The holder outran the runner while it held the mutex, and fell behind it once it gave.
+    CHECK_EQ(scene.log.joined(), "holder proceeds waiter has it runner holder gave");
+}
+
+TEST_CASE("inheritance ends when the waiter times out") {
+    HolderScene scene;
+    scene.spawn_waiter(10);
+    vTaskDelay(20);
+    xSemaphoreGive(scene.proceed);
+    scene.log.add("runner");
+    let_lower_tasks_run();
+    CHECK_EQ(scene.log.joined(), "waiter timed out runner holder proceeds holder gave");
+}
+
+TEST_CASE("inheritance passes down a chain of holders") {
+    HolderScene scene;
+    SemaphoreHandle_t outer = xSemaphoreCreateMutex();
+    // "middle" holds outer and waits for the scene's mutex, held by "holder".
+    scene.tasks.spawn("middle", 1, [&] {
+        xSemaphoreTake(outer, portMAX_DELAY);
+        xSemaphoreTake(scene.mutex, portMAX_DELAY);
+        scene.log.add("middle has both");
+        xSemaphoreGive(scene.mutex);
+        xSemaphoreGive(outer);
+    });
+    let_lower_tasks_run();
+    scene.tasks.spawn("top", 7, [&] {
+        xSemaphoreTake(outer, portMAX_DELAY);
+        scene.log.add("top has outer");
+        xSemaphoreGive(outer);
+    });
+    xSemaphoreGive(scene.proceed);
+    scene.log.add("runner");
+    let_lower_tasks_run();
+    CHECK_EQ(scene.log.joined(), "holder proceeds middle has both top has outer runner holder gave");
+    vSemaphoreDelete(outer);
+}
+
+TEST_CASE("a recursive mutex counts the holder's takes") {
+    TaskSet tasks;
+    SemaphoreHandle_t mutex = xSemaphoreCreateRecursiveMutex();
+    CHECK_EQ(xSemaphoreTakeRecursive(mutex, 0), pdPASS);
+    CHECK_EQ(xSemaphoreTakeRecursive(mutex, 0), pdPASS);
+    CHECK_EQ(xSemaphoreTakeRecursive(mutex, portMAX_DELAY), pdPASS);
+    BaseType_t other_result = -1;
+    tasks.spawn("other", 5, [&] {
+        other_result = xSemaphoreTakeRecursive(mutex, 10);
+        if (other_result == pdPASS) xSemaphoreGiveRecursive(mutex);
+    });
+    vTaskDelay(20);
+    CHECK_EQ(other_result, pdFAIL);
+    for (int remaining = 2; remaining >= 0; remaining--) {
+        CHECK_EQ(xSemaphoreGiveRecursive(mutex), pdPASS);
+        CHECK_EQ(xSemaphoreGetMutexHolder(mutex), remaining > 0 ? xTaskGetCurrentTaskHandle() : nullptr);
+    }
+    // One give too many is refused.
+    CHECK_EQ(xSemaphoreGiveRecursive(mutex), pdFAIL);
+    tasks.spawn("taker", 5, [&] {
+        other_result = xSemaphoreTakeRecursive(mutex, 0);
+        xSemaphoreGiveRecursive(mutex);
+    });
+    CHECK_EQ(other_result, pdPASS);
+    vSemaphoreDelete(mutex);
+}
+
+TEST_CASE("a task waiting for a recursive mutex gets it when the count returns to zero") {
+    TaskSet tasks;
+    SemaphoreHandle_t mutex = xSemaphoreCreateRecursiveMutex();
+    xSemaphoreTakeRecursive(mutex, 0);
+    xSemaphoreTakeRecursive(mutex, 0);
+    bool has_it = false;
+    tasks.spawn("waiter", 5, [&] {
+        xSemaphoreTakeRecursive(mutex, portMAX_DELAY);
+        has_it = true;
+        xSemaphoreGiveRecursive(mutex);
+    });
+    xSemaphoreGiveRecursive(mutex);
+    CHECK_FALSE(has_it);
+    xSemaphoreGiveRecursive(mutex);
+    CHECK(has_it);
+    vSemaphoreDelete(mutex);
+}
+
+TEST_CASE("deleting a mutex that is held leaves no trace in its holder") {
+    TaskSet tasks;
+    SemaphoreHandle_t mutex = xSemaphoreCreateMutex();
+    SemaphoreHandle_t other = xSemaphoreCreateMutex();
+    xSemaphoreTake(mutex, 0);
+    xSemaphoreTake(other, 0);
+    vSemaphoreDelete(mutex);
+    // The runner still holds "other" and can give it.
+    CHECK_EQ(xSemaphoreGive(other), pdPASS);
+    vSemaphoreDelete(other);
+}
