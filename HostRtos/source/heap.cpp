@@ -27,7 +27,7 @@ constexpr size_t MIN_SPLIT_SIZE = 2 * HEADER_SIZE;
 alignas(portBYTE_ALIGNMENT) uint8_t heap_area[configTOTAL_HEAP_SIZE];
 
 pthread_mutex_t heap_mutex = PTHREAD_MUTEX_INITIALIZER;
-Block free_start {nullptr, 0};  // head of the free list, not in the heap
+constinit Block free_start {nullptr, 0};  // head of the free list, not in the heap
 Block* free_end = nullptr;      // end marker at the top of the heap
 bool is_initialised = false;
 size_t free_bytes = 0;

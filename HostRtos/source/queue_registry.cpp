@@ -11,7 +11,7 @@ struct RegistryEntry {
     const QueueDefinition* queue;
 };
 
-RegistryEntry registry[configQUEUE_REGISTRY_SIZE];
+constinit RegistryEntry registry[configQUEUE_REGISTRY_SIZE] {};
 
 } // namespace
 

@@ -44,7 +44,7 @@ pthread_mutex_t scheduler_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t main_wake = PTHREAD_COND_INITIALIZER;
 // Signalled when the thread of a task deleted by another has left.
 pthread_cond_t thread_left = PTHREAD_COND_INITIALIZER;
-Scheduler scheduler;
+constinit Scheduler scheduler {};
 
 thread_local Tcb* thread_task = nullptr;
 
@@ -180,7 +180,11 @@ __attribute__((noinline)) void sample_stack(Tcb* task) {
 Tcb* enter() {
     lock();
     Tcb* me = thread_task;
-    if (me != nullptr) sample_stack(me);
+    if (me != nullptr) {
+        sample_stack(me);
+        // Deleted by a thread that is not a task while it ran.
+        if (me->delete_requested && me == scheduler.current && !scheduler.is_forked_child) exit_current_task();
+    }
     if (scheduler_running()) {
         process_deadlines();
         preempt_if_needed();
@@ -366,6 +370,8 @@ void delete_task(Tcb* task) {
     }
     task->delete_requested = true;
     if (scheduler.is_forked_child) return;  // the task has no thread here
+    // The running task, deleted from a thread that is not a task, leaves at its next RTOS call.
+    if (task == scheduler.current) return;
     // Waiting for the thread to leave makes the record reclaimable at once
     // and keeps the deleted task from running alongside the caller.
     pthread_cond_signal(&task->wake);

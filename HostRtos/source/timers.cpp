@@ -40,7 +40,7 @@ struct TimerCommand {
 
 QueueDefinition* command_queue = nullptr;
 TaskHandle_t service_task = nullptr;
-ActiveList active_timers;
+constinit ActiveList active_timers {};
 
 // Creates the command queue on first need (lock held).
 bool ensure_command_queue() {
