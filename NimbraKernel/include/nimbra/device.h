@@ -69,7 +69,12 @@ error_t device_construct_add_start(Device* device, const char* compatible);
 
 /* Relations and accessors. */
 
-/* Sets the parent. Aborts (standard assertion) for a started device. */
+/*
+ * Sets the parent; call it before device_add, which records the device under
+ * its parent (the parent must be added by then: otherwise a fatal check).
+ * The device must be constructed; a started device aborts the process through
+ * the standard assertion.
+ */
 void device_set_parent(Device* device, Device* parent);
 Device* device_get_parent(Device* device);
 void device_set_driver(Device* device, struct Driver* driver);
@@ -110,6 +115,7 @@ void device_for_each_child(Device* device, void* context, DeviceVisitor visitor)
 size_t device_get_child_count(Device* device);
 bool device_exists_of_type(const DeviceType* type);
 bool device_has_active_by_type(const DeviceType* type);
+/* Exact, case-sensitive name; devices without a name and a null `name` match nothing. */
 error_t device_get_by_name(const char* name, Device** out);
 error_t device_get_first_by_type(const DeviceType* type, Device** out);
 error_t device_get_first_active_by_type(const DeviceType* type, Device** out);

@@ -44,7 +44,8 @@ error_t driver_construct(Driver* driver);
 
 /*
  * Frees the private state. ERROR_NOT_ALLOWED for a permanent driver;
- * ERROR_INVALID_STATE while devices are bound or when already destructed.
+ * ERROR_INVALID_STATE while devices are bound, or when not constructed or
+ * already destructed.
  */
 error_t driver_destruct(Driver* driver);
 
@@ -68,8 +69,10 @@ Driver* driver_find_compatible(const char* compatible);
 
 /*
  * Binds an added device: runs start_device and counts the binding.
- * ERROR_INVALID_STATE for a destructed driver or a device that is not added;
- * a failing hook's status is returned unchanged. Called by device_start.
+ * ERROR_INVALID_STATE for a driver that is not constructed (or destructed) or
+ * a device that is not added; a failing hook's status is returned unchanged
+ * and nothing is counted. Called by device_start with no kernel lock held; the
+ * count is safe for devices of one driver started from several tasks at once.
  */
 error_t driver_bind(Driver* driver, struct Device* device);
 
