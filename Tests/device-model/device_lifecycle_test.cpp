@@ -1,6 +1,6 @@
 // Device lifecycle: log lines, the construct-and-add forms and their failure
 // paths, hooks that call back into the kernel, and the accessors.
-#include "support/failing_allocation.h"
+#include "allocation_failure.h"
 #include "support/log_capture.h"
 #include "support/test_driver.h"
 
@@ -91,11 +91,13 @@ TEST_CASE("device_construct_add: success and failures leave nothing behind") {
     SUBCASE("the private state cannot be allocated") {
         TestDevice device("starved");
         error_t result = ERROR_UNDEFINED;
+        int refused = 0;
         const auto lines = log_of("device", [&] {
-            fail_next_nothrow_allocation();
+            FailNothrowAllocation failing;
             result = device_construct_add(&device.device, "test,found");
+            refused = failing.refused_count();
         });
-        CHECK_FALSE(nothrow_failure_pending());
+        CHECK(refused == 1);
         CHECK(result == ERROR_OUT_OF_MEMORY);
         CHECK(lines == std::vector<LogLine> {{'E', "device", "Failed to construct device starved: out of memory"}});
         CHECK_FALSE(device_is_constructed(&device.device));

@@ -1,6 +1,6 @@
 // Driver registry and binding: precedence, permanent drivers, bind counts,
 // refusals and their log lines.
-#include "support/failing_allocation.h"
+#include "allocation_failure.h"
 #include "support/log_capture.h"
 #include "support/test_driver.h"
 
@@ -189,9 +189,11 @@ TEST_CASE("a destructed driver refuses binding and a second destruct") {
 
 TEST_CASE("driver_construct_add reports an allocation failure as a resource failure") {
     TestDriver driver("starved_driver", "test,starved");
-    fail_next_nothrow_allocation();
-    CHECK(driver_construct_add(&driver.driver) == ERROR_RESOURCE);
-    CHECK_FALSE(nothrow_failure_pending());
+    {
+        FailNothrowAllocation failing;
+        CHECK(driver_construct_add(&driver.driver) == ERROR_RESOURCE);
+        CHECK(failing.refused_count() == 1);
+    }
     CHECK(driver.driver.internal == nullptr);
     CHECK(driver_find_compatible("test,starved") == nullptr);
 }

@@ -1,6 +1,6 @@
 // Modules: lifecycle and its log lines, the drivers that come with a module,
 // hook failures and the states they leave, the ensure forms, symbol lookup.
-#include "support/failing_allocation.h"
+#include "allocation_failure.h"
 #include "support/log_capture.h"
 #include "support/test_driver.h"
 
@@ -102,9 +102,11 @@ TEST_CASE("module construct and destruct misuse is logged and refused") {
     CHECK(module_destruct(&module) == ERROR_NONE);
     CHECK(module.internal == nullptr);
 
-    fail_next_nothrow_allocation();
-    CHECK(module_construct(&module) == ERROR_OUT_OF_MEMORY);
-    CHECK_FALSE(nothrow_failure_pending());
+    {
+        FailNothrowAllocation failing;
+        CHECK(module_construct(&module) == ERROR_OUT_OF_MEMORY);
+        CHECK(failing.refused_count() == 1);
+    }
     CHECK(module.internal == nullptr);
 }
 
@@ -388,7 +390,7 @@ TEST_CASE("a module driver that cannot be added or removed ends the process") {
         const ChildResult child = run_in_child([] {
             ScriptedModule fixture;
             module_construct(&fixture.module);
-            fail_next_nothrow_allocation();
+            FailNothrowAllocation failing;
             module_start(&fixture.module);
         });
         CHECK(child.exited);
