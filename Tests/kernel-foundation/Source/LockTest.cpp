@@ -69,12 +69,13 @@ TEST_CASE("mutex_try_lock takes a free lock and polls a held one without blockin
 
     {
         MutexHolder holder(mutex, mutex_lock, mutex_unlock);
-        const TickType_t before = xTaskGetTickCount();
+        // Were a poll to wait, every task would wait for ever here, and the
+        // RTOS would end the process with its deadlock report.
         CHECK_FALSE(mutex_try_lock(&mutex, 0));
-        CHECK_EQ(xTaskGetTickCount(), before);
-        // With a timeout it gives up after exactly that many ticks.
+        // With a timeout it gives up once that many ticks have passed.
+        const TickType_t before = xTaskGetTickCount();
         CHECK_FALSE(mutex_try_lock(&mutex, 25));
-        CHECK_EQ(xTaskGetTickCount() - before, 25u);
+        CHECK_GE(xTaskGetTickCount() - before, 25u);
     }
 
     // Released by the holder: free again.

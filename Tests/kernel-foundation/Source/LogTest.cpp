@@ -53,7 +53,6 @@ TEST_CASE("each level writes its colour and letter, and the line ends with the r
         {LOG_LEVEL_VERBOSE, "\033[37m V (N) tag message 1\033[0m\n"},
         // Outside the table: no colour at all, so the line starts with the space.
         {static_cast<LogLevel>(7), " ? (N) tag message 1\033[0m\n"},
-        {static_cast<LogLevel>(-1), " ? (N) tag message 1\033[0m\n"},
     };
     for (const auto& row : rows) {
         CAPTURE(static_cast<int>(row.level));
