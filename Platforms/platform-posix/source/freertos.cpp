@@ -4,6 +4,8 @@
 
 #include <nimbra/log.h>
 
+// __assert_fail is declared only without NDEBUG; the hook aborts in every build.
+#undef NDEBUG
 #include <assert.h>
 #include <stdio.h>
 
