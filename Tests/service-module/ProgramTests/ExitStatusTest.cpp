@@ -6,6 +6,7 @@
 #include <doctest/doctest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
@@ -121,4 +122,13 @@ TEST_CASE("the fatal check's lines reach a file that standard output is redirect
     REQUIRE_FALSE(lines.empty());
     CHECK_EQ(lines.back(), error_line("Kernel", "Task: test_task"));
     std::remove(path);
+}
+
+TEST_CASE("when the check task cannot be created the entry's assertion aborts before any case runs") {
+    const ChildResult result = run_program(PROGRAM_WITHOUT_TASK, {});
+    CHECK(result.signaled);
+    CHECK_EQ(result.signal, SIGABRT);
+    CHECK(contains(result.err, std::string(CHECK_SOURCE_DIR) +
+                                   "/Main.cpp:46: int main(int, char**): Assertion `task_result == pdPASS' failed."));
+    CHECK_EQ(result.out, "");
 }
