@@ -2,12 +2,24 @@
 // a free list kept in address order so that a freed block merges with free
 // neighbours. Each block starts with a 16-byte header holding its size.
 // It needs no constructor, so it works during static initialisation.
+// Under AddressSanitizer free memory and the padding after each allocation
+// are poisoned, so that a use after vPortFree (a deleted queue, a reclaimed
+// task) is reported as it would be for the C library's heap.
 #include "heap.h"
 
 #include "FreeRTOS.h"
 
 #include <pthread.h>
 #include <stdint.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define HEAP_POISON(address, size) ASAN_POISON_MEMORY_REGION((address), (size))
+#define HEAP_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION((address), (size))
+#else
+#define HEAP_POISON(address, size) ((void)(address), (void)(size))
+#define HEAP_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
 
 namespace host_rtos {
 
@@ -42,6 +54,7 @@ void initialise() {
     end->next_free = nullptr;
     free_start.next_free = first;
     free_end = end;
+    HEAP_POISON(reinterpret_cast<uint8_t*>(first) + HEADER_SIZE, first->size - HEADER_SIZE);
     free_bytes = first->size;
     minimum_ever_free_bytes = free_bytes;
     is_initialised = true;
@@ -55,12 +68,14 @@ void insert_free(Block* block) {
     while (before->next_free < block) before = before->next_free;
     if (before != &free_start && bytes(before) + before->size == bytes(block)) {
         before->size += block->size;
+        HEAP_POISON(block, HEADER_SIZE);  // now inside the payload of before
         block = before;
     }
     Block* after = before->next_free;
     if (after != free_end && bytes(block) + block->size == bytes(after)) {
         block->size += after->size;
         block->next_free = after->next_free;
+        HEAP_POISON(after, HEADER_SIZE);
     } else {
         block->next_free = after;
     }
@@ -94,6 +109,7 @@ extern "C" void* pvPortMalloc(size_t xWantedSize) {
     before->next_free = block->next_free;
     if (block->size - wanted >= MIN_SPLIT_SIZE) {
         auto* rest = reinterpret_cast<Block*>(bytes(block) + wanted);
+        HEAP_UNPOISON(rest, HEADER_SIZE);
         rest->size = block->size - wanted;
         block->size = wanted;
         insert_free(rest);
@@ -102,6 +118,7 @@ extern "C" void* pvPortMalloc(size_t xWantedSize) {
     if (free_bytes < minimum_ever_free_bytes) minimum_ever_free_bytes = free_bytes;
     block->size |= ALLOCATED_BIT;
     block->next_free = nullptr;
+    HEAP_UNPOISON(bytes(block) + HEADER_SIZE, xWantedSize);
     heap_unlock();
     return bytes(block) + HEADER_SIZE;
 }
@@ -114,6 +131,7 @@ extern "C" void vPortFree(void* pv) {
     configASSERT((block->size & ALLOCATED_BIT) != 0 && block->next_free == nullptr);
     heap_lock();
     block->size &= ~ALLOCATED_BIT;
+    HEAP_POISON(bytes(block) + HEADER_SIZE, block->size - HEADER_SIZE);
     free_bytes += block->size;
     insert_free(block);
     heap_unlock();

@@ -116,3 +116,26 @@ TEST_CASE("task stacks are charged to the heap") {
     let_idle_run();
     CHECK_EQ(xPortGetFreeHeapSize(), free_before);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#include "child_process.h"
+
+TEST_CASE("under AddressSanitizer, memory given back to the RTOS heap may not be touched") {
+    const nimbra::test::ChildResult result = nimbra::test::run_in_child([] {
+        auto* block = static_cast<volatile char*>(pvPortMalloc(64));
+        block[63] = 1;
+        vPortFree(const_cast<char*>(block));
+        block[0] = 2;
+    });
+    CHECK_FALSE((result.exited && result.exit_code == 0));
+    CHECK_NE(result.err.find("use-after-poison"), std::string::npos);
+}
+
+TEST_CASE("under AddressSanitizer, the bytes after an allocation may not be touched") {
+    const nimbra::test::ChildResult result = nimbra::test::run_in_child([] {
+        auto* block = static_cast<volatile char*>(pvPortMalloc(40));
+        block[40] = 1;
+    });
+    CHECK_NE(result.err.find("use-after-poison"), std::string::npos);
+}
+#endif
