@@ -28,7 +28,12 @@
  *   and used without blocking before the scheduler starts, also during static
  *   initialisation. Blocking before the scheduler runs fails the assertion.
  * - pcTaskGetName(NULL) and xTaskGetCurrentTaskHandle() give NULL in a thread
- *   that is not a task (main, a foreign thread).
+ *   that is not a task (main, a foreign thread). Such threads may call every
+ *   function that does not block; a task they ready runs at the running
+ *   task's next RTOS call. The deadlock report does not count on them.
+ * - A process forked from a task holds that task alone. There it keeps its
+ *   name and handle and may use every function that does not block; no other
+ *   task runs, and a wait with a timeout simply times out.
  */
 #ifndef HOST_RTOS_H
 #define HOST_RTOS_H

@@ -38,8 +38,9 @@ QueueHandle_t xQueueGenericCreate(const UBaseType_t uxQueueLength, const UBaseTy
 /*
  * Copies one item into the queue at the back, the front, or over the single
  * item of a length-1 queue (queueOVERWRITE, never blocks). Waits up to
- * xTicksToWait for room (portMAX_DELAY: for ever). Giving a mutex (item NULL)
- * that the caller does not hold fails the assertion.
+ * xTicksToWait for room (portMAX_DELAY: for ever). For a semaphore the item is
+ * NULL. Giving a mutex that another task holds fails the assertion; giving a
+ * free one returns errQUEUE_FULL.
  * Returns pdPASS, or errQUEUE_FULL when no room came in time.
  */
 BaseType_t xQueueGenericSend(QueueHandle_t xQueue, const void* const pvItemToQueue,
@@ -78,7 +79,10 @@ UBaseType_t uxQueueSpacesAvailable(const QueueHandle_t xQueue);
 BaseType_t xQueueGenericReset(QueueHandle_t xQueue, BaseType_t xNewQueue);
 #define xQueueReset(xQueue) xQueueGenericReset((xQueue), pdFALSE)
 
-/* Frees the queue and removes it from the registry. No task may wait on it. */
+/*
+ * Frees the queue and removes it from the registry. Tasks still waiting on it
+ * are released with a failure (errQUEUE_FULL, errQUEUE_EMPTY or pdFAIL).
+ */
 void vQueueDelete(QueueHandle_t xQueue);
 
 /*

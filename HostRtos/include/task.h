@@ -22,7 +22,7 @@ typedef enum {
     eRunning = 0, /* the task that asks about itself */
     eReady,       /* able to run, waiting for the processor */
     eBlocked,     /* waiting for time or an object */
-    eSuspended,   /* suspended, or waiting on an object without a timeout */
+    eSuspended,   /* suspended, or delayed for ever (portMAX_DELAY) */
     eDeleted,     /* deleted, its memory not yet reclaimed by the idle task */
     eInvalid
 } eTaskState;
@@ -60,6 +60,8 @@ BaseType_t xTaskCreate(TaskFunction_t pxTaskCode, const char* const pcName,
  * Deletes a task (NULL: the calling task, which then never returns). The
  * task's memory is reclaimed by the idle task. Objects the task holds (mutexes)
  * are not released. Returning from a task function deletes the task as well.
+ * The task's thread ends without unwinding: destructors of objects on its
+ * stack do not run, as on the device.
  */
 void vTaskDelete(TaskHandle_t xTaskToDelete);
 
@@ -88,9 +90,16 @@ UBaseType_t uxTaskPriorityGetFromISR(const TaskHandle_t xTask);
  */
 void vTaskPrioritySet(TaskHandle_t xTask, UBaseType_t uxNewPriority);
 
-/* Suspends a task (NULL: the caller) until vTaskResume; suspensions do not nest. */
+/*
+ * Suspends a task (NULL: the caller) until vTaskResume; suspensions do not
+ * nest. A task suspended while it waits for an object goes back to waiting,
+ * for the time that remains, once resumed.
+ */
 void vTaskSuspend(TaskHandle_t xTaskToSuspend);
-/* Makes a suspended task ready again; it runs at once when its priority is higher. */
+/*
+ * Makes a suspended task (also one delayed for ever) ready again; it runs at
+ * once when its priority is higher.
+ */
 void vTaskResume(TaskHandle_t xTaskToResume);
 /* As vTaskResume; returns pdTRUE when the resumed task has a higher priority than the caller. */
 BaseType_t xTaskResumeFromISR(TaskHandle_t xTaskToResume);
