@@ -18,7 +18,16 @@ extern "C" void vTaskStartScheduler(void) {
 
 extern "C" void vTaskEndScheduler(void) { end_scheduler(); }
 
-extern "C" TickType_t xTaskGetTickCount(void) { return clock_now(); }
+// A task's reading of the clock is an RTOS call like any other: a task of
+// higher priority whose time has come runs first. Other threads read the clock
+// without the lock.
+extern "C" TickType_t xTaskGetTickCount(void) {
+    if (self() != nullptr && scheduler_running()) {
+        enter();
+        leave();
+    }
+    return clock_now();
+}
 
 extern "C" TickType_t xTaskGetTickCountFromISR(void) { return clock_now(); }
 

@@ -1,4 +1,5 @@
 // Task creation, deletion and the task queries of task.h.
+#include "clock.h"
 #include "scheduler.h"
 
 #include <cstring>
@@ -108,7 +109,7 @@ extern "C" BaseType_t xTaskDelayUntil(TickType_t* const pxPreviousWakeTime, cons
     configASSERT(xTimeIncrement > 0);
     enter();
     const TickType_t wake_time = *pxPreviousWakeTime + xTimeIncrement;
-    const bool is_delayed = wake_time > xTaskGetTickCount();
+    const bool is_delayed = wake_time > clock_now();
     *pxPreviousWakeTime = wake_time;
     if (is_delayed) {
         block(nullptr, wake_time, WaitKind::Delay, nullptr);
