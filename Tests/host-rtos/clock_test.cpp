@@ -50,14 +50,17 @@ TEST_CASE("a task that polls sees the clock move in real time") {
 TEST_CASE("tasks delayed for different times wake in deadline order") {
     TaskSet tasks;
     EventLog log;
-    for (int delay : {30, 10, 20, 10}) {
-        tasks.spawn("sleeper", 5, [&log, delay] {
-            vTaskDelay(static_cast<TickType_t>(delay));
+    // Counted from one base, whatever time the creations take.
+    const TickType_t base = xTaskGetTickCount();
+    for (int delay : {3000, 1000, 2000, 1000}) {
+        tasks.spawn("sleeper", 5, [&log, delay, base] {
+            TickType_t wake = base;
+            xTaskDelayUntil(&wake, static_cast<TickType_t>(delay));
             log.add(std::to_string(delay));
         });
     }
-    vTaskDelay(100);
-    CHECK_EQ(log.joined(), "10 10 20 30");
+    vTaskDelay(4000);
+    CHECK_EQ(log.joined(), "1000 1000 2000 3000");
 }
 
 TEST_CASE("xTaskDelayUntil keeps a fixed period and reports a missed wake time") {

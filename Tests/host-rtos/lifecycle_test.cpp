@@ -96,22 +96,32 @@ HOST_RTOS_SCENARIO("real_clock") {
 
 SemaphoreHandle_t first_lock;
 SemaphoreHandle_t second_lock;
+EventGroupHandle_t progress;
 
-void lock_in_order(SemaphoreHandle_t first, SemaphoreHandle_t second) {
-    xSemaphoreTake(first, portMAX_DELAY);
-    vTaskDelay(5);
-    xSemaphoreTake(second, portMAX_DELAY);
-}
-
+// task_b holds the second lock and waits until task_a holds the first; then
+// each wants the other's lock.
 HOST_RTOS_SCENARIO("deadlock") {
     vHostRtosUseVirtualClock();
     first_lock = xSemaphoreCreateMutex();
     second_lock = xSemaphoreCreateMutex();
+    progress = xEventGroupCreate();
     vQueueAddToRegistry(first_lock, "first_lock");
     // A line still in the stdout buffer when the report comes.
     printf("log line before the deadlock\n");
-    xTaskCreate([](void*) { lock_in_order(first_lock, second_lock); }, "task_a", 4096, nullptr, 1, nullptr);
-    xTaskCreate([](void*) { lock_in_order(second_lock, first_lock); }, "task_b", 4096, nullptr, 2, nullptr);
+    xTaskCreate(
+        [](void*) {
+            xSemaphoreTake(first_lock, portMAX_DELAY);
+            xEventGroupSetBits(progress, 0x1);
+            xSemaphoreTake(second_lock, portMAX_DELAY);
+        },
+        "task_a", 4096, nullptr, 1, nullptr);
+    xTaskCreate(
+        [](void*) {
+            xSemaphoreTake(second_lock, portMAX_DELAY);
+            xEventGroupWaitBits(progress, 0x1, pdFALSE, pdFALSE, portMAX_DELAY);
+            xSemaphoreTake(first_lock, portMAX_DELAY);
+        },
+        "task_b", 4096, nullptr, 2, nullptr);
     xTaskCreate([](void*) { vTaskSuspend(nullptr); }, "sleeper", 4096, nullptr, 1, nullptr);
     vTaskStartScheduler();
     return 0;

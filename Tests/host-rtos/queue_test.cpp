@@ -105,17 +105,17 @@ TEST_CASE("a blocked receiver gets the item sent before its timeout") {
     BaseType_t result = -1;
     TickType_t woke_at = 0;
     tasks.spawn("receiver", 5, [&] {
-        result = xQueueReceive(queue, &received, 100);
+        result = xQueueReceive(queue, &received, 10000);
         woke_at = xTaskGetTickCount();
     });
-    vTaskDelay(30);
+    vTaskDelay(3000);
     const TickType_t sent_at = xTaskGetTickCount();
     int value = 42;
     xQueueSend(queue, &value, 0);
     CHECK_EQ(result, pdPASS);
     CHECK_EQ(received, 42);
     CHECK_GE(woke_at, sent_at);
-    CHECK_LE(woke_at - sent_at, 5u);  // it ran inside the send, not at its timeout
+    CHECK_LT(woke_at - sent_at, 50u);  // it ran inside the send, not at its timeout
     vQueueDelete(queue);
 }
 

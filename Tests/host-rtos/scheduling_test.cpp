@@ -155,14 +155,14 @@ TEST_CASE("suspend and resume") {
     TaskHandle_t worker = tasks.spawn("worker", 5, [&] {
         for (;;) {
             rounds++;
-            vTaskDelay(10);
+            vTaskDelay(10000);
         }
     });
     CHECK_EQ(rounds, 1);
     CHECK_EQ(eTaskGetState(worker), eBlocked);
     vTaskSuspend(worker);
     CHECK_EQ(eTaskGetState(worker), eSuspended);
-    vTaskDelay(100);
+    vTaskDelay(100000);
     CHECK_EQ(rounds, 1);
     // Resuming ends the delay it was taken out of.
     vTaskResume(worker);
@@ -170,7 +170,7 @@ TEST_CASE("suspend and resume") {
     // Resuming a task that is not suspended does nothing.
     vTaskResume(worker);
     CHECK_EQ(rounds, 2);
-    vTaskDelay(10);
+    vTaskDelay(10000);
     CHECK_EQ(rounds, 3);
     tasks.kill(worker);
 }
@@ -214,7 +214,7 @@ TEST_CASE("deleting another task stops it wherever it waits") {
     int after_wait = 0;
     TaskHandle_t victims[3];
     victims[0] = tasks.spawn("delayed", 5, [&] {
-        vTaskDelay(10);
+        vTaskDelay(10000);
         after_wait++;
     });
     victims[1] = tasks.spawn("semaphore", 5, [&] {
@@ -225,7 +225,7 @@ TEST_CASE("deleting another task stops it wherever it waits") {
     CHECK_EQ(uxTaskGetNumberOfTasks(), count_before + 3);
     for (TaskHandle_t victim : victims) tasks.kill(victim);
     xSemaphoreGive(never);
-    vTaskDelay(50);
+    vTaskDelay(20000);
     CHECK_EQ(after_wait, 0);
     // The idle task has reclaimed them; the semaphore's give found no waiter.
     CHECK_EQ(uxTaskGetNumberOfTasks(), count_before);

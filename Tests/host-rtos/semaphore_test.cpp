@@ -61,13 +61,16 @@ TEST_CASE("a mutex holder inherits the priority of a higher waiter until it give
     EventLog log;
     SemaphoreHandle_t mutex = xSemaphoreCreateMutex();
     SemaphoreHandle_t start_high = xSemaphoreCreateBinary();
+    SemaphoreHandle_t start_middle = xSemaphoreCreateBinary();
     UBaseType_t priority_while_held = 0;
     tasks.spawn("low", 1, [&] {
         xSemaphoreTake(mutex, portMAX_DELAY);
         xSemaphoreGive(start_high);  // "high" now waits for the mutex
+        // Without inheritance "middle" would take over here and starve "high".
+        xSemaphoreGive(start_middle);
         priority_while_held = uxTaskPriorityGet(nullptr);
         log.add("low works");
-        xSemaphoreGive(mutex);  // "high" runs inside this give
+        xSemaphoreGive(mutex);  // "high", then "middle", run inside this give
         log.add("low done");
     });
     tasks.spawn("high", 6, [&] {
@@ -76,15 +79,16 @@ TEST_CASE("a mutex holder inherits the priority of a higher waiter until it give
         log.add("high has it");
         xSemaphoreGive(mutex);
     });
-    // A middle task that would starve "low" without inheritance.
     tasks.spawn("middle", 4, [&] {
-        vTaskDelay(5);
+        xSemaphoreTake(start_middle, portMAX_DELAY);
         log.add("middle");
     });
     let_lower_tasks_run();
-    vTaskDelay(20);
-    CHECK_EQ(log.joined(), "low works high has it low done middle");
+    CHECK_EQ(log.joined(), "low works high has it middle low done");
     CHECK_EQ(priority_while_held, 1u);  // the base priority is reported
+    vSemaphoreDelete(mutex);
+    vSemaphoreDelete(start_high);
+    vSemaphoreDelete(start_middle);
 }
 
 namespace {

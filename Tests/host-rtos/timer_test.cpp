@@ -32,7 +32,7 @@ struct Timer {
 };
 
 // Ticks that pass in real time while tasks run.
-constexpr TickType_t SLACK = 20;
+constexpr TickType_t SLACK = 50;
 
 } // namespace
 
@@ -45,17 +45,17 @@ TEST_CASE("the timer service task exists once the scheduler runs") {
 
 TEST_CASE("a one-shot timer fires once, in the timer service task, and goes dormant") {
     Expiries expiries;
-    Timer timer("once", 10, false, &expiries);
+    Timer timer("once", 1000, false, &expiries);
     CHECK_EQ(xTimerIsTimerActive(timer.handle), pdFALSE);
     const TickType_t start = xTaskGetTickCount();
     REQUIRE_EQ(xTimerStart(timer.handle, portMAX_DELAY), pdPASS);
     // The service task (priority 3) outranks the runner and has already carried the start out.
     CHECK_EQ(xTimerIsTimerActive(timer.handle), pdTRUE);
     CHECK_GE(xTimerGetExpiryTime(timer.handle), xTaskGetTickCount());
-    vTaskDelay(50);
+    vTaskDelay(1500);
     REQUIRE_EQ(expiries.ticks.size(), 1u);
-    CHECK_GE(expiries.ticks[0] - start, 10u);
-    CHECK_LE(expiries.ticks[0] - start, 10u + SLACK);
+    CHECK_GE(expiries.ticks[0] - start, 1000u);
+    CHECK_LE(expiries.ticks[0] - start, 1000u + SLACK);
     CHECK_EQ(expiries.task, xTimerGetTimerDaemonTaskHandle());
     CHECK_EQ(expiries.names[0], "once");
     CHECK_EQ(xTimerIsTimerActive(timer.handle), pdFALSE);
@@ -63,67 +63,67 @@ TEST_CASE("a one-shot timer fires once, in the timer service task, and goes dorm
 
 TEST_CASE("a periodic timer re-arms from its expiry time, without drift") {
     Expiries expiries;
-    Timer timer("periodic", 7, true, &expiries);
+    Timer timer("periodic", 700, true, &expiries);
     xTimerStart(timer.handle, portMAX_DELAY);
     const TickType_t first_expiry = xTimerGetExpiryTime(timer.handle);
-    vTaskDelay(7 * 10 + 3);
+    vTaskDelay(700 * 10 + 300);
     xTimerStop(timer.handle, portMAX_DELAY);
     REQUIRE_EQ(expiries.ticks.size(), 10u);
     // Each expiry is due exactly one period after the one before.
     for (size_t i = 0; i < expiries.ticks.size(); i++) {
-        CHECK_GE(expiries.ticks[i], first_expiry + 7 * i);
-        CHECK_LE(expiries.ticks[i], first_expiry + 7 * i + SLACK);
+        CHECK_GE(expiries.ticks[i], first_expiry + 700 * i);
+        CHECK_LE(expiries.ticks[i], first_expiry + 700 * i + SLACK);
     }
     CHECK_EQ(xTimerIsTimerActive(timer.handle), pdFALSE);
-    vTaskDelay(50);
+    vTaskDelay(5000);
     CHECK_EQ(expiries.ticks.size(), 10u);
 }
 
 TEST_CASE("timers fire in expiry order") {
     Expiries expiries;
-    Timer late("late", 30, false, &expiries);
-    Timer early("early", 10, false, &expiries);
-    Timer middle("middle", 20, false, &expiries);
+    Timer late("late", 3000, false, &expiries);
+    Timer early("early", 1000, false, &expiries);
+    Timer middle("middle", 2000, false, &expiries);
     for (TimerHandle_t timer : {late.handle, early.handle, middle.handle}) xTimerStart(timer, portMAX_DELAY);
-    vTaskDelay(40);
+    vTaskDelay(4000);
     CHECK_EQ(expiries.names, std::vector<std::string> {"early", "middle", "late"});
 }
 
 TEST_CASE("reset restarts the period from the moment of the reset") {
     Expiries expiries;
-    Timer timer("reset", 20, false, &expiries);
+    Timer timer("reset", 2000, false, &expiries);
     xTimerStart(timer.handle, portMAX_DELAY);
-    vTaskDelay(15);
+    vTaskDelay(1500);
     const TickType_t reset_at = xTaskGetTickCount();
     xTimerReset(timer.handle, portMAX_DELAY);
-    vTaskDelay(10);
+    vTaskDelay(1000);
     CHECK(expiries.ticks.empty());
-    vTaskDelay(20);
+    vTaskDelay(2000);
     REQUIRE_EQ(expiries.ticks.size(), 1u);
-    CHECK_GE(expiries.ticks[0], reset_at + 20);
+    CHECK_GE(expiries.ticks[0], reset_at + 2000);
 }
 
 TEST_CASE("changing the period of a dormant timer starts it with the new period") {
     Expiries expiries;
-    Timer timer("change", 100, false, &expiries);
+    Timer timer("change", 10000, false, &expiries);
     const TickType_t start = xTaskGetTickCount();
-    REQUIRE_EQ(xTimerChangePeriod(timer.handle, 20, portMAX_DELAY), pdPASS);
+    REQUIRE_EQ(xTimerChangePeriod(timer.handle, 2000, portMAX_DELAY), pdPASS);
     CHECK_EQ(xTimerIsTimerActive(timer.handle), pdTRUE);
-    CHECK_EQ(xTimerGetPeriod(timer.handle), 20u);
-    vTaskDelay(30);
+    CHECK_EQ(xTimerGetPeriod(timer.handle), 2000u);
+    vTaskDelay(3000);
     REQUIRE_EQ(expiries.ticks.size(), 1u);
-    CHECK_GE(expiries.ticks[0] - start, 20u);
-    CHECK_LE(expiries.ticks[0] - start, 20u + SLACK);
+    CHECK_GE(expiries.ticks[0] - start, 2000u);
+    CHECK_LE(expiries.ticks[0] - start, 2000u + SLACK);
 }
 
 TEST_CASE("a stopped timer does not fire; a deleted one returns its memory") {
     Expiries expiries;
     const size_t free_before = xPortGetFreeHeapSize();
-    TimerHandle_t timer = xTimerCreate("stopped", 10, pdTRUE, &expiries, Expiries::callback);
+    TimerHandle_t timer = xTimerCreate("stopped", 1000, pdTRUE, &expiries, Expiries::callback);
     CHECK_LT(xPortGetFreeHeapSize(), free_before);
     xTimerStart(timer, portMAX_DELAY);
     xTimerStop(timer, portMAX_DELAY);
-    vTaskDelay(30);
+    vTaskDelay(3000);
     CHECK(expiries.ticks.empty());
     xTimerDelete(timer, portMAX_DELAY);
     CHECK_EQ(xPortGetFreeHeapSize(), free_before);
@@ -173,7 +173,7 @@ TEST_CASE("commands and pended functions are carried out in queue order") {
     vTaskPrioritySet(nullptr, 5);
     std::vector<std::string> order;
     Expiries expiries;
-    TimerHandle_t timer = xTimerCreate("ordered", 1, pdFALSE, &expiries, Expiries::callback);
+    TimerHandle_t timer = xTimerCreate("ordered", 5000, pdFALSE, &expiries, Expiries::callback);
     auto note = [](void* context, uint32_t argument) {
         static_cast<std::vector<std::string>*>(context)->push_back("pended " + std::to_string(argument));
     };
@@ -184,7 +184,7 @@ TEST_CASE("commands and pended functions are carried out in queue order") {
     vTaskPrioritySet(nullptr, RUNNER_PRIORITY);
     CHECK_EQ(order, std::vector<std::string> {"pended 1", "pended 2"});
     CHECK_EQ(xTimerIsTimerActive(timer), pdTRUE);
-    vTaskDelay(5);
+    vTaskDelay(6000);
     CHECK_EQ(expiries.ticks.size(), 1u);
     xTimerDelete(timer, portMAX_DELAY);
 }
