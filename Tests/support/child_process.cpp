@@ -1,10 +1,24 @@
 #include "child_process.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+bool in_forked_child = false;
+
+} // namespace
+
+// A forked child keeps only the calling thread: what the other threads' stacks
+// referenced looks leaked to the leak checker of a sanitizer build when the
+// child exits. Only the test process itself is checked for leaks.
+extern "C" int __lsan_is_turned_off() {
+    return in_forked_child ? 1 : 0;
+}
 
 namespace nimbra::test {
 
@@ -44,6 +58,10 @@ ChildResult run_in_child(const std::function<void()>& body) {
     fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
+        in_forked_child = true;
+        // The test runner's crash handler would report an abort of the child
+        // as a crashed test case in the child's own output.
+        std::signal(SIGABRT, SIG_DFL);
         dup2(out_pipe[1], STDOUT_FILENO);
         dup2(err_pipe[1], STDERR_FILENO);
         close(out_pipe[0]);

@@ -18,6 +18,8 @@ struct ChildResult {
 
 // The child is a copy of the calling task only: `body` must not wait for
 // other RTOS tasks. When `body` returns the child exits with status 0.
+// SIGABRT has its default action in the child, and a sanitizer build does not
+// check the child for leaks.
 ChildResult run_in_child(const std::function<void()>& body);
 
 } // namespace nimbra::test

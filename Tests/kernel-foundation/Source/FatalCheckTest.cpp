@@ -9,7 +9,6 @@
 #include <regex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 // Last: the short name of the fatal check.
 #include <nimbra/check.h>
@@ -20,19 +19,6 @@ using nimbra::test::run_in_child;
 extern "C" void fail_check_in_c_unit(const void* pointer);
 extern "C" const char* const fatal_check_c_unit_file;
 extern "C" const int fatal_check_c_unit_line;
-
-namespace {
-
-const pid_t test_process = getpid();
-
-} // namespace
-
-// A forked child keeps only the calling thread: what the other threads' stacks
-// referenced looks leaked to the leak checker of a sanitizer build when the
-// fatal check exits. Only this test process itself is checked for leaks.
-extern "C" int __lsan_is_turned_off() {
-    return getpid() != test_process;
-}
 
 namespace {
 
