@@ -157,6 +157,16 @@ pthread_once_t fork_handlers_once = PTHREAD_ONCE_INIT;
 
 void register_fork_handlers() { pthread_atfork(on_fork_prepare, on_fork_parent, on_fork_child); }
 
+// A task that calls exit() runs the static destructors itself. Registered
+// after every static constructor, this runs before those destructors and ends
+// the scheduler, so that a destructor readying a task (deleting a lock it waits
+// for) does not hand the processor away in the middle of the exit.
+void end_at_exit() {
+    lock();
+    scheduler.is_ended = true;
+    unlock();
+}
+
 } // namespace
 
 void lock() { pthread_mutex_lock(&scheduler_mutex); }
@@ -449,6 +459,7 @@ void idle_main(void*) {
 
 void start_scheduler(TaskHandle_t idle) {
     pthread_once(&fork_handlers_once, register_fork_handlers);
+    atexit(end_at_exit);
     lock();
     scheduler.idle = idle;
     clock_start();

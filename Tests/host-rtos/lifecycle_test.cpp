@@ -70,6 +70,28 @@ HOST_RTOS_SCENARIO("before_start_and_end") {
     return 0;
 }
 
+// A task that exits the process while a higher task waits for the static
+// lock: the lock's destructor releases that task, which must not run.
+HOST_RTOS_SCENARIO("exit_from_task") {
+    vHostRtosUseVirtualClock();
+    xTaskCreate(
+        [](void*) {
+            xSemaphoreTake(registry.lock, portMAX_DELAY);
+            xTaskCreate(
+                [](void*) {
+                    xSemaphoreTake(registry.lock, portMAX_DELAY);
+                    printf("released waiter ran\n");
+                    vTaskSuspend(nullptr);
+                },
+                "waiter", 4096, nullptr, 5, nullptr);
+            printf("exiting\n");
+            exit(3);
+        },
+        "exiter", 4096, nullptr, 1, nullptr);
+    vTaskStartScheduler();
+    return 0;
+}
+
 // --- clocks -----------------------------------------------------------------
 
 void real_clock_task(void*) {
@@ -197,6 +219,16 @@ TEST_CASE("objects work before the start, timer commands queue without waiting, 
     CHECK(contains(result.out, "task ender\n"));
     CHECK_FALSE(contains(result.out, "not reached"));
     CHECK(contains(result.out, "returned null " + std::to_string(taskSCHEDULER_NOT_STARTED) + "\n"));
+}
+
+TEST_CASE("a task may exit the process; static destructors run without tasks taking over") {
+    const auto result = spawn_scenario("exit_from_task");
+    CAPTURE(result.out);
+    CAPTURE(result.err);
+    CHECK(result.exited);
+    CHECK_EQ(result.exit_code, 3);
+    CHECK(contains(result.out, "exiting\n"));
+    CHECK_FALSE(contains(result.out, "released waiter ran"));
 }
 
 TEST_CASE("by default ticks follow the real clock") {
