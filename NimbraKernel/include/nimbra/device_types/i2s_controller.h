@@ -21,9 +21,9 @@ extern "C" {
 
 extern const DeviceType I2S_CONTROLLER_TYPE;
 
-/* Frame formats of I2sConfig. */
+/* Frame formats of I2sConfig: standard I2S (data one bit after the word select edge), MSB-aligned, PCM. */
 enum {
-    I2S_FORMAT_PHILIPS = 0,
+    I2S_FORMAT_STANDARD = 0,
     I2S_FORMAT_MSB = 1,
     I2S_FORMAT_PCM = 2
 };
