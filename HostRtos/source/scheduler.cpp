@@ -4,48 +4,16 @@
 // `current`. A switch makes another task current, signals it and parks the
 // caller, all under the one scheduler lock, so exactly one task runs at a
 // time and only inside RTOS calls can the processor change hands.
-#include "scheduler.h"
+#include "scheduler_state.h"
 
 #include "clock.h"
-#include "heap.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace host_rtos {
 
-static_assert(configMAX_PRIORITIES <= 32, "the ready bitmap has 32 bits");
-
-namespace {
-
-using TaskList = IntrusiveList<Tcb, &Tcb::all_link>;
-using ReadyList = IntrusiveList<Tcb, &Tcb::ready_link>;
-using DelayList = IntrusiveList<Tcb, &Tcb::delay_link>;
-
-struct Scheduler {
-    TaskList all;
-    ReadyList ready[configMAX_PRIORITIES];
-    uint32_t ready_bits;  // bit p set while ready[p] is not empty
-    DelayList delayed;    // by wake time, first come first among equal times
-    Tcb* current;
-    Tcb* idle;
-    UBaseType_t task_count;
-    bool is_started;
-    bool is_ended;
-    bool is_forked_child;
-    int hold_count;         // vTaskSuspendAll and critical sections
-    int suspend_all_count;  // vTaskSuspendAll alone
-    bool is_yield_pending;  // a preemption deferred by the hold
-};
-
-pthread_mutex_t scheduler_mutex = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t main_wake = PTHREAD_COND_INITIALIZER;
-// Signalled when the thread of a task deleted by another has left.
-pthread_cond_t thread_left = PTHREAD_COND_INITIALIZER;
 constinit Scheduler scheduler {};
-
+pthread_mutex_t scheduler_mutex = PTHREAD_MUTEX_INITIALIZER;
 thread_local Tcb* thread_task = nullptr;
 
 void push_ready(Tcb* task, bool at_front) {
@@ -72,12 +40,6 @@ Tcb* pop_highest_ready() {
     return task;
 }
 
-void insert_delayed(Tcb* task) {
-    Tcb* position = scheduler.delayed.head;
-    while (position != nullptr && position->wake_time <= task->wake_time) position = DelayList::next(position);
-    scheduler.delayed.insert_before(position, task);
-}
-
 void process_deadlines() {
     if (scheduler.delayed.empty()) return;
     const TickType_t now = clock_now();
@@ -86,10 +48,6 @@ void process_deadlines() {
     }
 }
 
-// The calling thread's task was deleted while parked: it leaves for good.
-[[noreturn]] void leave_deleted_thread(Tcb* me);
-
-// Parks the caller until it is current again.
 void wait_until_current(Tcb* me) {
     while (scheduler.current != me) {
         if (me->delete_requested) leave_deleted_thread(me);
@@ -108,6 +66,14 @@ void switch_to(Tcb* me, Tcb* next) {
     wait_until_current(me);
 }
 
+namespace {
+
+void insert_delayed(Tcb* task) {
+    Tcb* position = scheduler.delayed.head;
+    while (position != nullptr && position->wake_time <= task->wake_time) position = DelayList::next(position);
+    scheduler.delayed.insert_before(position, task);
+}
+
 // Forked child: only the forking thread exists, so a wait can only end by time.
 WakeReason block_in_child(TickType_t deadline) {
     if (deadline == portMAX_DELAY) report_deadlock();
@@ -121,50 +87,6 @@ WakeReason block_in_child(TickType_t deadline) {
         }
     }
     return WakeReason::Timeout;
-}
-
-thread_local jmp_buf* thread_exit_point = nullptr;
-
-[[noreturn]] void leave_thread() {
-    jmp_buf* exit_point = thread_exit_point;
-    unlock();
-    longjmp(*exit_point, 1);
-}
-
-void leave_deleted_thread(Tcb* me) {
-    me->thread_gone = true;
-    pthread_cond_broadcast(&thread_left);
-    leave_thread();
-}
-
-void on_fork_prepare() {
-    lock();
-    heap_lock();
-}
-
-void on_fork_parent() {
-    heap_unlock();
-    unlock();
-}
-
-void on_fork_child() {
-    scheduler.is_forked_child = true;
-    heap_unlock();
-    unlock();
-}
-
-pthread_once_t fork_handlers_once = PTHREAD_ONCE_INIT;
-
-void register_fork_handlers() { pthread_atfork(on_fork_prepare, on_fork_parent, on_fork_child); }
-
-// A task that calls exit() runs the static destructors itself. Registered
-// after every static constructor, this runs before those destructors and ends
-// the scheduler, so that a destructor readying a task (deleting a lock it waits
-// for) does not hand the processor away in the middle of the exit.
-void end_at_exit() {
-    lock();
-    scheduler.is_ended = true;
-    unlock();
 }
 
 } // namespace
@@ -236,7 +158,7 @@ WakeReason block(WaitList* list, TickType_t deadline, WaitKind kind, void* objec
     return me->wake_reason;
 }
 
-void wake(Tcb* task, WakeReason reason) {
+void detach_from_waits(Tcb* task) {
     if (task->wait_list != nullptr) {
         task->wait_list->remove(task);
         task->wait_list = nullptr;
@@ -244,6 +166,10 @@ void wake(Tcb* task, WakeReason reason) {
     }
     if (DelayList::contains(task)) scheduler.delayed.remove(task);
     task->wake_time = portMAX_DELAY;
+}
+
+void wake(Tcb* task, WakeReason reason) {
+    detach_from_waits(task);
     task->wake_reason = reason;
     push_ready(task, false);
 }
@@ -334,154 +260,5 @@ bool scheduler_held() { return scheduler.hold_count > 0; }
 bool scheduler_suspended_all() { return scheduler.suspend_all_count > 0; }
 void set_suspend_all(int delta) { scheduler.suspend_all_count += delta; }
 
-void suspend_task(Tcb* task) {
-    if (task->state == TaskRunState::Ready) {
-        remove_ready(task);
-    } else if (task->state == TaskRunState::Blocked) {
-        if (task->wait_list != nullptr) {
-            task->wait_list->remove(task);
-            task->wait_list = nullptr;
-            if (task->wait_kind == WaitKind::Mutex) mutex_waiter_left(task->wait_object);
-        }
-        if (DelayList::contains(task)) scheduler.delayed.remove(task);
-        task->wake_time = portMAX_DELAY;
-        task->wake_reason = WakeReason::None;
-    } else {
-        return;
-    }
-    task->state = TaskRunState::Suspended;
-    task->wait_kind = WaitKind::Suspend;
-    task->wait_object = nullptr;
-}
-
-void add_task(Tcb* task) {
-    scheduler.all.push_back(task);
-    scheduler.task_count++;
-    push_ready(task, false);
-}
-
-void delete_task(Tcb* task) {
-    if (task->state == TaskRunState::Deleted) return;
-    if (task->state == TaskRunState::Ready) remove_ready(task);
-    if (task->wait_list != nullptr) {
-        task->wait_list->remove(task);
-        task->wait_list = nullptr;
-        if (task->wait_kind == WaitKind::Mutex) mutex_waiter_left(task->wait_object);
-    }
-    if (DelayList::contains(task)) scheduler.delayed.remove(task);
-    task->state = TaskRunState::Deleted;
-    if (task == thread_task && task == scheduler.current) {
-        if (scheduler.is_forked_child) {
-            // Nothing else can run in a child process: it ends here.
-            fflush(nullptr);
-            _exit(0);
-        }
-        exit_current_task();
-    }
-    task->delete_requested = true;
-    if (scheduler.is_forked_child) return;  // the task has no thread here
-    // The running task, deleted from a thread that is not a task, leaves at its next RTOS call.
-    if (task == scheduler.current) return;
-    // Waiting for the thread to leave makes the record reclaimable at once
-    // and keeps the deleted task from running alongside the caller.
-    pthread_cond_signal(&task->wake);
-    while (!task->thread_gone) pthread_cond_wait(&thread_left, &scheduler_mutex);
-}
-
-void exit_current_task() {
-    Tcb* me = thread_task;
-    me->thread_gone = true;
-    make_current(pop_highest_ready());
-    leave_thread();
-}
-
-void reclaim_deleted_tasks() {
-    Tcb* task = scheduler.all.head;
-    while (task != nullptr) {
-        Tcb* next = TaskList::next(task);
-        if (task->state == TaskRunState::Deleted && task->thread_gone) {
-            scheduler.all.remove(task);
-            scheduler.task_count--;
-            orphan_held_mutexes(task);
-            pthread_cond_destroy(&task->wake);
-            vPortFree(task->stack);
-            vPortFree(task);
-        }
-        task = next;
-    }
-}
-
-// Body of every task thread: waits for its first turn, runs the task function
-// and ends the task when it returns. A deleted task's thread comes back here
-// through thread_exit_point and ends without running anything else.
-void* task_thread(void* argument) {
-    auto* task = static_cast<Tcb*>(argument);
-    thread_task = task;
-    jmp_buf exit_point;
-    thread_exit_point = &exit_point;
-    if (setjmp(exit_point) == 0) {
-        lock();
-        task->stack_top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-        task->stack_lowest = task->stack_top;
-        wait_until_current(task);
-        unlock();
-        task->code(task->parameter);
-        vTaskDelete(nullptr);
-    }
-    thread_task = nullptr;
-    return nullptr;
-}
-
-// The idle task: reclaims deleted tasks, hands the processor to any ready
-// task, and otherwise sleeps until the next deadline (or, on the virtual
-// clock, jumps to it). With no deadline at all nothing can ever run again.
-void idle_main(void*) {
-    lock();
-    Tcb* me = thread_task;
-    for (;;) {
-        reclaim_deleted_tasks();
-        process_deadlines();
-        if (scheduler.ready_bits != 0) {
-            push_ready(me, false);
-            switch_to(me, pop_highest_ready());
-            continue;
-        }
-        if (scheduler.delayed.empty()) report_deadlock();
-        const TickType_t next_deadline = scheduler.delayed.head->wake_time;
-        if (clock_is_virtual()) {
-            clock_skip_to(next_deadline);
-        } else {
-            const timespec until = clock_real_time_of(next_deadline);
-            pthread_cond_timedwait(&me->wake, &scheduler_mutex, &until);
-        }
-    }
-}
-
-void start_scheduler(TaskHandle_t idle) {
-    pthread_once(&fork_handlers_once, register_fork_handlers);
-    atexit(end_at_exit);
-    lock();
-    scheduler.idle = idle;
-    clock_start();
-    scheduler.is_started = true;
-    make_current(pop_highest_ready());
-    while (!scheduler.is_ended) pthread_cond_wait(&main_wake, &scheduler_mutex);
-    unlock();
-}
-
-void end_scheduler() {
-    lock();
-    scheduler.is_ended = true;
-    scheduler.current = nullptr;
-    pthread_cond_signal(&main_wake);
-    Tcb* me = thread_task;
-    if (me != nullptr) {
-        // The ending task never runs again; its thread stays parked until the process exits.
-        me->state = TaskRunState::Suspended;
-        me->wait_kind = WaitKind::Suspend;
-        for (;;) pthread_cond_wait(&me->wake, &scheduler_mutex);
-    }
-    unlock();
-}
 
 } // namespace host_rtos

@@ -1,0 +1,101 @@
+// Start and end of the scheduler, the idle task, and the process events that
+// concern it: fork() and exit().
+#include "scheduler_state.h"
+
+#include "clock.h"
+#include "heap.h"
+
+#include <cstdlib>
+
+namespace host_rtos {
+
+namespace {
+
+pthread_cond_t main_wake = PTHREAD_COND_INITIALIZER;
+
+// fork() with both locks held, so that the child finds the RTOS consistent.
+void on_fork_prepare() {
+    lock();
+    heap_lock();
+}
+
+void on_fork_parent() {
+    heap_unlock();
+    unlock();
+}
+
+void on_fork_child() {
+    scheduler.is_forked_child = true;
+    heap_unlock();
+    unlock();
+}
+
+pthread_once_t fork_handlers_once = PTHREAD_ONCE_INIT;
+
+void register_fork_handlers() { pthread_atfork(on_fork_prepare, on_fork_parent, on_fork_child); }
+
+// A task that calls exit() runs the static destructors itself. Registered
+// after every static constructor, this runs before those destructors and ends
+// the scheduler, so that a destructor readying a task (deleting a lock it waits
+// for) does not hand the processor away in the middle of the exit.
+void end_at_exit() {
+    lock();
+    scheduler.is_ended = true;
+    unlock();
+}
+
+} // namespace
+
+// The idle task: reclaims deleted tasks, hands the processor to any ready
+// task, and otherwise sleeps until the next deadline (or, on the virtual
+// clock, jumps to it). With no deadline at all nothing can ever run again.
+void idle_main(void*) {
+    lock();
+    Tcb* me = thread_task;
+    for (;;) {
+        reclaim_deleted_tasks();
+        process_deadlines();
+        if (scheduler.ready_bits != 0) {
+            push_ready(me, false);
+            switch_to(me, pop_highest_ready());
+            continue;
+        }
+        if (scheduler.delayed.empty()) report_deadlock();
+        const TickType_t next_deadline = scheduler.delayed.head->wake_time;
+        if (clock_is_virtual()) {
+            clock_skip_to(next_deadline);
+        } else {
+            const timespec until = clock_real_time_of(next_deadline);
+            pthread_cond_timedwait(&me->wake, &scheduler_mutex, &until);
+        }
+    }
+}
+
+void start_scheduler(TaskHandle_t idle) {
+    pthread_once(&fork_handlers_once, register_fork_handlers);
+    atexit(end_at_exit);
+    lock();
+    scheduler.idle = idle;
+    clock_start();
+    scheduler.is_started = true;
+    make_current(pop_highest_ready());
+    while (!scheduler.is_ended) pthread_cond_wait(&main_wake, &scheduler_mutex);
+    unlock();
+}
+
+void end_scheduler() {
+    lock();
+    scheduler.is_ended = true;
+    scheduler.current = nullptr;
+    pthread_cond_signal(&main_wake);
+    Tcb* me = thread_task;
+    if (me != nullptr) {
+        // The ending task never runs again; its thread stays parked until the process exits.
+        me->state = TaskRunState::Suspended;
+        me->wait_kind = WaitKind::Suspend;
+        for (;;) pthread_cond_wait(&me->wake, &scheduler_mutex);
+    }
+    unlock();
+}
+
+} // namespace host_rtos
