@@ -37,7 +37,7 @@ double micros_since(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-void print(const char* name, double value, const char* unit) { printf("%s %.3f %s\n", name, value, unit); }
+void print(const char* name, double value, const char* unit) { printf("%s %.6g %s\n", name, value, unit); }
 
 // --- floor: two plain threads -------------------------------------------------
 
