@@ -248,11 +248,13 @@ TEST_CASE("timer: free while an expiry is due calls the callback no more") {
     CHECK_EQ(timer_start(timer), ERROR_NONE);
     // Held off, the timer service task leaves the expiries pending.
     vTaskSuspend(timer_service_task());
-    REQUIRE(expiries.at.empty());
+    const bool was_pending = expiries.at.empty();
     vTaskDelay(250);
     timer_free(timer);
     vTaskResume(timer_service_task());
+    CHECK(was_pending);
     vTaskDelay(20);
+    // The two expiries that fell due before the free called nobody.
     CHECK(expiries.at.empty());
 }
 
@@ -264,13 +266,15 @@ TEST_CASE("timer: a callback frees another timer whose expiry is due as well") {
     Timer* other = timer_alloc(TIMER_TYPE_ONCE, 100, Expiries::callback, &freeing);
     REQUIRE_NE(other, nullptr);
     freeing.free_in_callback = freed;
-    CHECK_EQ(timer_start(other), ERROR_NONE);
+    // The freed timer first: the other one may expire as soon as it is started.
     CHECK_EQ(timer_start(freed), ERROR_NONE);
+    CHECK_EQ(timer_start(other), ERROR_NONE);
     // Both expiries fall due while the timer service task is held off.
     vTaskSuspend(timer_service_task());
-    REQUIRE(freeing.at.empty());
+    const bool were_pending = freeing.at.empty() && expiries.at.empty();
     vTaskDelay(150);
     vTaskResume(timer_service_task());
+    CHECK(were_pending);
     vTaskDelay(30);
     CHECK_EQ(freeing.at.size(), 2u);
     // Whichever ran first, the freed timer expired at most once, before the free.
