@@ -14,17 +14,22 @@ uint8_t* slot(QueueDefinition* queue, UBaseType_t index) {
     return queue->storage + (index % queue->length) * queue->item_size;
 }
 
+// Semaphores and mutexes have no items: their gives carry no data.
+void store_item(QueueDefinition* queue, UBaseType_t index, const void* item) {
+    if (queue->item_size != 0 && item != nullptr) memcpy(slot(queue, index), item, queue->item_size);
+}
+
 void copy_in(QueueDefinition* queue, const void* item, BaseType_t position) {
     if (position == queueOVERWRITE && queue->count == queue->length) {
         // Only for queues of length 1: the item replaces the one there.
-        if (queue->item_size != 0) memcpy(slot(queue, queue->read_index), item, queue->item_size);
+        store_item(queue, queue->read_index, item);
         return;
     }
     if (position == queueSEND_TO_FRONT) {
         queue->read_index = (queue->read_index + queue->length - 1) % queue->length;
-        if (queue->item_size != 0) memcpy(slot(queue, queue->read_index), item, queue->item_size);
-    } else if (queue->item_size != 0) {
-        memcpy(slot(queue, queue->read_index + queue->count), item, queue->item_size);
+        store_item(queue, queue->read_index, item);
+    } else {
+        store_item(queue, queue->read_index + queue->count, item);
     }
     queue->count++;
 }

@@ -48,7 +48,10 @@ void record(void* context) {
 // The ids in run order, as text so that a failed check shows them.
 std::string ids(const Journal& journal) {
     std::string result;
-    for (const Run& run : journal.runs) result += (result.empty() ? "" : " ") + std::to_string(run.id);
+    for (const Run& run : journal.runs) {
+        if (!result.empty()) result += ' ';
+        result += std::to_string(run.id);
+    }
     return result;
 }
 

@@ -281,10 +281,12 @@ TEST_CASE("thread-local storage slots are per task and null at creation") {
 namespace {
 
 __attribute__((noinline)) UBaseType_t water_mark_at_depth(int depth) {
-    volatile char buffer[1024];
+    char buffer[1024];
     buffer[0] = static_cast<char>(depth);
-    if (depth > 0) return water_mark_at_depth(depth - 1) + buffer[0] * 0;
-    return uxTaskGetStackHighWaterMark(nullptr);
+    const UBaseType_t mark = depth > 0 ? water_mark_at_depth(depth - 1) : uxTaskGetStackHighWaterMark(nullptr);
+    // The buffer escapes after the call, which keeps this frame on the stack.
+    asm volatile("" : : "r"(buffer) : "memory");
+    return mark;
 }
 
 } // namespace
