@@ -173,44 +173,44 @@ TEST_CASE("the count is optional") {
 }
 
 // The clock also moves while tasks run, so on a loaded machine a wait may come
-// out a tick or two short; the budget has room for that.
-constexpr TickType_t SLACK = 3;
+// out some ticks short; the figures are large enough to leave room for that.
+constexpr TickType_t SLACK = 30;
 
 TEST_CASE("the time budget covers the whole line: each byte may wait what is left of it") {
     SUBCASE("bytes within the budget: the waits shrink by the time spent") {
-        Uart uart({{'a', 30}, {'b', 50}, {'\n', 10}});
+        Uart uart({{'a', 300}, {'b', 500}, {'\n', 100}});
         uint8_t buffer[8];
         size_t count = 0;
         const TickType_t start = xTaskGetTickCount();
 
-        CHECK(uart_controller_read_until(&uart.device, buffer, sizeof buffer, '\n', false, &count, 100) == ERROR_NONE);
+        CHECK(uart_controller_read_until(&uart.device, buffer, sizeof buffer, '\n', false, &count, 1000) == ERROR_NONE);
 
         CHECK(count == 3);
-        CHECK(xTaskGetTickCount() - start >= 90);
+        CHECK(xTaskGetTickCount() - start >= 900);
         REQUIRE(line.waits.size() == 3);
-        CHECK(line.waits[0] == 100);
-        CHECK(line.waits[1] <= 70);
-        CHECK(line.waits[1] + SLACK >= 70);
-        CHECK(line.waits[2] <= 20);
-        CHECK(line.waits[2] + SLACK >= 20);
+        CHECK(line.waits[0] == 1000);
+        CHECK(line.waits[1] <= 700);
+        CHECK(line.waits[1] + SLACK >= 700);
+        CHECK(line.waits[2] <= 200);
+        CHECK(line.waits[2] + SLACK >= 200);
     }
     SUBCASE("a driver that gives up when the wait runs out: its ERROR_TIMEOUT ends the read") {
-        Uart uart({{'a', 30}, {'b', 50}, {'c', 40}});
+        Uart uart({{'a', 300}, {'b', 500}, {'c', 400}});
         uint8_t buffer[8];
         size_t count = 0;
 
-        CHECK(uart_controller_read_until(&uart.device, buffer, sizeof buffer, '\n', false, &count, 100) ==
+        CHECK(uart_controller_read_until(&uart.device, buffer, sizeof buffer, '\n', false, &count, 1000) ==
               ERROR_TIMEOUT);
 
         CHECK(count == 2);
         CHECK(line.script.empty());
     }
     SUBCASE("a driver that delivers late: the byte is kept, then the budget ends the read") {
-        Uart uart({{'a', 30}, {'b', 50}, {'c', 40}, {'d', 0}}, false);
+        Uart uart({{'a', 300}, {'b', 500}, {'c', 400}, {'d', 0}}, false);
         uint8_t buffer[8];
         size_t count = 0;
 
-        CHECK(uart_controller_read_until(&uart.device, buffer, sizeof buffer, '\n', true, &count, 100) ==
+        CHECK(uart_controller_read_until(&uart.device, buffer, sizeof buffer, '\n', true, &count, 1000) ==
               ERROR_TIMEOUT);
 
         CHECK(count == 3);
@@ -218,11 +218,11 @@ TEST_CASE("the time budget covers the whole line: each byte may wait what is lef
         CHECK(line.script.size() == 1);
     }
     SUBCASE("a late first byte is already past the budget") {
-        Uart uart({{'a', 150}, {'b', 0}}, false);
+        Uart uart({{'a', 1500}, {'b', 0}}, false);
         uint8_t buffer[8];
         size_t count = 0;
 
-        CHECK(uart_controller_read_until(&uart.device, buffer, sizeof buffer, '\n', false, &count, 100) ==
+        CHECK(uart_controller_read_until(&uart.device, buffer, sizeof buffer, '\n', false, &count, 1000) ==
               ERROR_TIMEOUT);
         CHECK(count == 1);
     }
