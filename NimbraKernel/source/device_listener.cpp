@@ -4,6 +4,7 @@
 #include "nimbra/log.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -34,24 +35,16 @@ struct DeviceListenerLedger {
 
 DeviceListenerLedger ledger;
 
-// Holds the ledger's lock for the lifetime of the scope.
-class LedgerGuard {
-public:
-    LedgerGuard() { ledger.lock(); }
-    ~LedgerGuard() { ledger.unlock(); }
-    LedgerGuard(const LedgerGuard&) = delete;
-    LedgerGuard& operator=(const LedgerGuard&) = delete;
-};
 
 } // namespace
 
 extern "C" void device_listener_add(DeviceEventCallback callback, void* context) {
-    LedgerGuard guard;
+    std::lock_guard<DeviceListenerLedger> guard(ledger);
     ledger.listeners.push_back({callback, context});
 }
 
 extern "C" void device_listener_remove(DeviceEventCallback callback) {
-    LedgerGuard guard;
+    std::lock_guard<DeviceListenerLedger> guard(ledger);
     auto& listeners = ledger.listeners;
     for (auto it = listeners.begin(); it != listeners.end(); ++it) {
         if (it->callback == callback) {
@@ -65,7 +58,7 @@ extern "C" void device_listener_notify(struct Device* device, DeviceEvent event)
     DeviceEventListener* snapshot = nullptr;
     size_t count = 0;
     {
-        LedgerGuard guard;
+        std::lock_guard<DeviceListenerLedger> guard(ledger);
         count = ledger.listeners.size();
         if (count == 0) return;
         snapshot = new (std::nothrow) DeviceEventListener[count];

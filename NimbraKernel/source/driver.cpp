@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -32,14 +33,6 @@ struct DriverLedger {
 
 DriverLedger ledger;
 
-// Holds the ledger's lock for the lifetime of the scope.
-class LedgerGuard {
-public:
-    LedgerGuard() { ledger.lock(); }
-    ~LedgerGuard() { ledger.unlock(); }
-    LedgerGuard(const LedgerGuard&) = delete;
-    LedgerGuard& operator=(const LedgerGuard&) = delete;
-};
 
 bool is_permanent(const Driver* driver) {
     return driver->owner == nullptr;
@@ -74,7 +67,7 @@ error_t driver_destruct(Driver* driver) {
 
 error_t driver_add(Driver* driver) {
     log_generic(LOG_LEVEL_INFO, TAG, "add %s", driver->name);
-    LedgerGuard guard;
+    std::lock_guard<DriverLedger> guard(ledger);
     ledger.drivers.push_back(driver);
     return ERROR_NONE;
 }
@@ -82,7 +75,7 @@ error_t driver_add(Driver* driver) {
 error_t driver_remove(Driver* driver) {
     log_generic(LOG_LEVEL_INFO, TAG, "remove %s", driver->name);
     if (is_permanent(driver)) return ERROR_NOT_ALLOWED;
-    LedgerGuard guard;
+    std::lock_guard<DriverLedger> guard(ledger);
     auto position = std::find(ledger.drivers.begin(), ledger.drivers.end(), driver);
     if (position == ledger.drivers.end()) return ERROR_NOT_FOUND;
     ledger.drivers.erase(position);
@@ -110,7 +103,7 @@ bool driver_is_compatible(Driver* driver, const char* compatible) {
 }
 
 Driver* driver_find_compatible(const char* compatible) {
-    LedgerGuard guard;
+    std::lock_guard<DriverLedger> guard(ledger);
     for (Driver* driver : ledger.drivers) {
         if (driver_is_compatible(driver, compatible)) return driver;
     }
