@@ -183,7 +183,7 @@ TEST_CASE("event group: destructing a null handle is a fatal check") {
         EventGroupHandle_t group = nullptr;
         event_group_destruct(&group);
     });
-    concurrency_test::check_ended_by_fatal_check(result, "*eventGroup != __null");
+    nimbra::test::check_ended_by_fatal_check(result, "*eventGroup != __null");
 }
 
 TEST_CASE("event group: destructing twice is a fatal check") {
@@ -193,5 +193,5 @@ TEST_CASE("event group: destructing twice is a fatal check") {
         event_group_destruct(&group);
         event_group_destruct(&group);
     });
-    concurrency_test::check_ended_by_fatal_check(result, "*eventGroup != __null");
+    nimbra::test::check_ended_by_fatal_check(result, "*eventGroup != __null");
 }

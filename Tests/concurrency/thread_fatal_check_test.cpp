@@ -9,7 +9,7 @@
 #include <csignal>
 #include <functional>
 
-using concurrency_test::check_ended_by_fatal_check;
+using nimbra::test::check_ended_by_fatal_check;
 using concurrency_test::Gate;
 using nimbra::test::run_in_child;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-using concurrency_test::check_ended_by_fatal_check;
+using nimbra::test::check_ended_by_fatal_check;
 using nimbra::test::run_in_child;
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <doctest/doctest.h>
 
-namespace concurrency_test {
+namespace nimbra::test {
 
 std::string fatal_check_line(const std::string& condition) {
     return "Check failed: " + condition + "\n\tat ";
@@ -16,4 +16,4 @@ void check_ended_by_fatal_check(const nimbra::test::ChildResult& result, const s
     CHECK_NE(result.out.find(fatal_check_line(condition)), std::string::npos);
 }
 
-} // namespace concurrency_test
+} // namespace nimbra::test
