@@ -66,6 +66,8 @@ error_t device_construct(Device* device) {
 
 error_t device_destruct(Device* device) {
     DeviceInternal* internal = device->internal;
+    // Never constructed, or already destructed.
+    if (internal == nullptr) return ERROR_INVALID_STATE;
     {
         RecursiveMutexGuard guard(internal->mutex);
         // References come first: a referenced device reports busy in any state.
@@ -84,7 +86,7 @@ error_t device_destruct(Device* device) {
 error_t device_add(Device* device) {
     log_generic(LOG_LEVEL_DEBUG, TAG, "add %s", device->name);
     DeviceInternal* internal = device->internal;
-    if (internal->state.added || internal->state.started) return ERROR_INVALID_STATE;
+    if (internal == nullptr || internal->state.added || internal->state.started) return ERROR_INVALID_STATE;
     {
         DeviceLedger& ledger = nimbra::get_ledger();
         MutexGuard guard(ledger.mutex);
@@ -99,7 +101,7 @@ error_t device_add(Device* device) {
 error_t device_remove(Device* device) {
     log_generic(LOG_LEVEL_DEBUG, TAG, "remove %s", device->name);
     DeviceInternal* internal = device->internal;
-    if (internal->state.started || !internal->state.added) return ERROR_INVALID_STATE;
+    if (internal == nullptr || internal->state.started || !internal->state.added) return ERROR_INVALID_STATE;
     if (device->parent != nullptr) device_remove_child(device->parent, device);
     bool found = false;
     {
@@ -123,6 +125,7 @@ error_t device_remove(Device* device) {
 error_t device_start(Device* device) {
     log_generic(LOG_LEVEL_INFO, TAG, "start %s", device->name);
     DeviceInternal* internal = device->internal;
+    if (internal == nullptr) return ERROR_INVALID_STATE;
     Driver* driver = nullptr;
     {
         RecursiveMutexGuard guard(internal->mutex);
@@ -149,6 +152,7 @@ error_t device_start(Device* device) {
 error_t device_stop(Device* device) {
     log_generic(LOG_LEVEL_INFO, TAG, "stop %s", device->name);
     DeviceInternal* internal = device->internal;
+    if (internal == nullptr) return ERROR_INVALID_STATE;
     Driver* driver = nullptr;
     {
         RecursiveMutexGuard guard(internal->mutex);

@@ -14,11 +14,12 @@ using namespace nimbra::test;
 
 namespace {
 
-enum class State { constructed, added, starting, started, stopping };
+enum class State { destructed, constructed, added, starting, started, stopping };
 enum class Operation { add, start, stop, remove, destruct };
 
 const char* name_of(State state) {
     switch (state) {
+    case State::destructed: return "destructed";
     case State::constructed: return "constructed";
     case State::added: return "added";
     case State::starting: return "starting";
@@ -98,7 +99,8 @@ struct DeviceInState {
     explicit DeviceInState(State state) {
         REQUIRE(device_construct(&subject.device) == ERROR_NONE);
         device_set_driver(&subject.device, &driver.driver);
-        if (state == State::constructed) return;
+        if (state == State::destructed) REQUIRE(device_destruct(&subject.device) == ERROR_NONE);
+        if (state == State::destructed || state == State::constructed) return;
         REQUIRE(device_add(&subject.device) == ERROR_NONE);
         if (state == State::starting) {
             subject.behaviour.start_gate = &gate;
@@ -125,6 +127,13 @@ struct DeviceInState {
 
 // clang-format off
 const Row ROWS[] = {
+    // A device that is no longer constructed answers instead of crashing.
+    {Operation::add,      State::destructed, ERROR_INVALID_STATE, NOT_CONSTRUCTED, 0},
+    {Operation::start,    State::destructed, ERROR_INVALID_STATE, NOT_CONSTRUCTED, 0},
+    {Operation::stop,     State::destructed, ERROR_INVALID_STATE, NOT_CONSTRUCTED, 0},
+    {Operation::remove,   State::destructed, ERROR_INVALID_STATE, NOT_CONSTRUCTED, 0},
+    {Operation::destruct, State::destructed, ERROR_INVALID_STATE, NOT_CONSTRUCTED, 0},
+
     {Operation::add, State::constructed, ERROR_NONE,          ADDED,    0},
     {Operation::add, State::added,       ERROR_INVALID_STATE, ADDED,    0},
     {Operation::add, State::starting,    ERROR_INVALID_STATE, STARTING, 0},

@@ -44,7 +44,11 @@ typedef struct Device {
 /* Walk visitor: return true to go on, false to stop. */
 typedef bool (*DeviceVisitor)(Device* device, void* context);
 
-/* Lifecycle. Unless said otherwise the device must be constructed. */
+/*
+ * Lifecycle. Add, remove, start, stop and destruct return ERROR_INVALID_STATE
+ * on a device that is not constructed; the other operations need a
+ * constructed device unless said otherwise.
+ */
 
 /* Allocates the private state and the device lock. ERROR_OUT_OF_MEMORY or ERROR_NONE. */
 error_t device_construct(Device* device);
