@@ -27,6 +27,7 @@ __attribute__((format(printf, 3, 4))) error_t format_path(char* buffer, size_t s
 } // namespace
 
 extern "C" error_t service_paths_get_user_data_directory(const char* id, char* buffer, size_t size) {
+    if (id == nullptr) return ERROR_INVALID_ARGUMENT;
     char root[ROOT_SCRATCH_SIZE];
     const error_t status = paths_get_user_data_path(root, sizeof(root));
     if (status != ERROR_NONE) return status;
@@ -34,6 +35,7 @@ extern "C" error_t service_paths_get_user_data_directory(const char* id, char* b
 }
 
 extern "C" error_t service_paths_get_user_data_path(const char* id, const char* child, char* buffer, size_t size) {
+    if (id == nullptr || child == nullptr) return ERROR_INVALID_ARGUMENT;
     char directory[DIRECTORY_SCRATCH_SIZE];
     const error_t status = service_paths_get_user_data_directory(id, directory, sizeof(directory));
     if (status != ERROR_NONE) return status;
@@ -48,6 +50,7 @@ extern "C" error_t service_paths_get_assets_directory(const char* id, char* buff
 }
 
 extern "C" error_t service_paths_get_assets_path(const char* id, const char* child, char* buffer, size_t size) {
+    if (id == nullptr || child == nullptr) return ERROR_INVALID_ARGUMENT;
     char directory[DIRECTORY_SCRATCH_SIZE];
     const error_t status = service_paths_get_assets_directory(id, directory, sizeof(directory));
     if (status != ERROR_NONE) return status;

@@ -1,11 +1,13 @@
 // The edges of the four service paths: exact fit, one byte short, the
-// scratch-buffer limits on the id, an empty id.
+// scratch-buffer limits on the id, an empty id, null arguments.
 #include <nimbra/service/service_paths.h>
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -114,4 +116,32 @@ TEST_CASE("an empty id is not rejected, and ids and child names are copied uncha
 
     CHECK_EQ(service_paths_get_assets_path("a b", "../up/%s", buffer, sizeof(buffer)), ERROR_NONE);
     CHECK_EQ(std::string(buffer), "data/service/a b/assets/../up/%s");
+}
+
+TEST_CASE("a null id or child is refused and nothing is written") {
+    struct NullCase {
+        const char* name;
+        std::function<error_t(char* buffer, size_t size)> get;
+    };
+    const NullCase cases[] = {
+        {"user-data directory, null id",
+         [](char* buffer, size_t size) { return service_paths_get_user_data_directory(nullptr, buffer, size); }},
+        {"user-data path, null id",
+         [](char* buffer, size_t size) { return service_paths_get_user_data_path(nullptr, "child", buffer, size); }},
+        {"user-data path, null child",
+         [](char* buffer, size_t size) { return service_paths_get_user_data_path("my-service", nullptr, buffer, size); }},
+        {"assets directory, null id",
+         [](char* buffer, size_t size) { return service_paths_get_assets_directory(nullptr, buffer, size); }},
+        {"assets path, null id",
+         [](char* buffer, size_t size) { return service_paths_get_assets_path(nullptr, "child", buffer, size); }},
+        {"assets path, null child",
+         [](char* buffer, size_t size) { return service_paths_get_assets_path("my-service", nullptr, buffer, size); }},
+    };
+    for (const NullCase& null_case : cases) {
+        CAPTURE(null_case.name);
+        char buffer[64];
+        std::memset(buffer, 'x', sizeof(buffer));
+        CHECK_EQ(null_case.get(buffer, sizeof(buffer)), ERROR_INVALID_ARGUMENT);
+        CHECK(std::all_of(std::begin(buffer), std::end(buffer), [](char c) { return c == 'x'; }));
+    }
 }

@@ -6,10 +6,12 @@
  *   assets directory     data/service/S/assets
  *   assets path          data/service/S/assets/C
  * Only text is formed: nothing is created or opened, the service manager is
- * not consulted, and `id` and `child` are copied unchanged (not validated).
+ * not consulted, and `id` and `child` are copied unchanged (not validated
+ * beyond being non-null).
  *
  * `buffer` holds `size` bytes, terminator included. Every function returns
- * ERROR_NONE, or ERROR_BUFFER_OVERFLOW when the result does not fit: the
+ * ERROR_NONE; ERROR_INVALID_ARGUMENT for a null `id` or `child` (the buffer
+ * untouched); or ERROR_BUFFER_OVERFLOW when the result does not fit: the
  * buffer then holds the text cut to size - 1 characters (nothing when `size`
  * is 0) and is unusable. The directory that a path extends is formed in a
  * scratch buffer of 224 bytes, so ids longer than 210 characters (203 for the
