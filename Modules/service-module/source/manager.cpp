@@ -4,6 +4,10 @@
 #include <nimbra/log.h>
 #include <nimbra/system_event.h>
 
+#include <FreeRTOS.h>
+#include <semphr.h>
+#include <task.h>
+
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -44,6 +48,17 @@ ManifestLedger& get_manifest_ledger() {
 
 InstanceLedger& get_instance_ledger() {
     static InstanceLedger ledger;
+    return ledger;
+}
+
+// The instance registry, for an operation about to lock it. create_service
+// runs under that lock, which is not re-entrant: a manager call from the hook
+// would wait for ever, so it ends the process through a fatal check instead.
+InstanceLedger& get_instance_ledger_to_lock() {
+    InstanceLedger& ledger = get_instance_ledger();
+    const TaskHandle_t holder = xSemaphoreGetMutexHolder(ledger.mutex.handle);
+    const bool called_from_create_service = holder != nullptr && holder == xTaskGetCurrentTaskHandle();
+    check(!called_from_create_service);
     return ledger;
 }
 
@@ -106,7 +121,7 @@ extern "C" error_t service_manager_start(const char* id) {
 
     ServiceInstance* instance = nullptr;
     {
-        InstanceLedger& ledger = get_instance_ledger();
+        InstanceLedger& ledger = get_instance_ledger_to_lock();
         nimbra::MutexGuard guard(ledger.mutex);
         if (ledger.instances.contains(id)) {
             return ERROR_INVALID_STATE;
@@ -144,6 +159,13 @@ extern "C" error_t service_manager_stop(const char* id) {
     if (instance == nullptr) {
         return ERROR_NOT_FOUND;
     }
+    // A start or stop in progress (its hook or an event subscriber calling
+    // here) still uses the instance: stopping it now would free it under
+    // that operation.
+    const ServiceState state = service_instance_get_state(instance);
+    if (state == SERVICE_STATE_STARTING || state == SERVICE_STATE_STOPPING) {
+        return ERROR_INVALID_STATE;
+    }
     log_generic(LOG_LEVEL_INFO, TAG, "stop %s", id);
     service_instance_set_state(instance, SERVICE_STATE_STOPPING);
     const ServiceManifest* manifest = instance->manifest;
@@ -171,7 +193,7 @@ extern "C" const ServiceManifest* service_manager_find_manifest(const char* id) 
 
 extern "C" ServiceInstance* service_manager_find_instance(const char* id) {
     check(id != nullptr);
-    InstanceLedger& ledger = get_instance_ledger();
+    InstanceLedger& ledger = get_instance_ledger_to_lock();
     nimbra::MutexGuard guard(ledger.mutex);
     const auto found = ledger.instances.find(id);
     return found != ledger.instances.end() ? found->second : nullptr;

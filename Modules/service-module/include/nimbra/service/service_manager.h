@@ -12,8 +12,13 @@
  *
  * Each registry is locked per access, never while hooks or event subscribers
  * run, except create_service: it runs under the instance registry's lock and
- * must not call start, stop, remove, get_state or find_instance (it would
- * block for ever). Callers sequence the operations on one id.
+ * must not call start, stop, remove, get_state or find_instance; such a call
+ * ends the process through a fatal check, since the lock is not re-entrant.
+ * on_start, on_stop, destroy_service and event subscribers may call the
+ * manager; a service that is starting or stopping is refused another start,
+ * stop or remove (ERROR_INVALID_STATE), so the operation in progress
+ * finishes with its instance intact. Callers sequence the operations on one
+ * id.
  * Every function blocks on a lock: call from tasks only.
  */
 #ifndef NIMBRA_SERVICE_SERVICE_MANAGER_H
@@ -56,9 +61,10 @@ error_t service_manager_start(const char* id);
 
 /*
  * Runs on_stop, unregisters and destroys the instance, then emits
- * KERNEL_EVENT_SERVICE_STOPPED, whatever state the instance was in. The
- * manifest stays registered. Returns ERROR_NONE, or ERROR_NOT_FOUND when the
- * service is not running.
+ * KERNEL_EVENT_SERVICE_STOPPED. The manifest stays registered. Returns
+ * ERROR_NONE; ERROR_NOT_FOUND when the service is not running;
+ * ERROR_INVALID_STATE (nothing changed, no hook called) while it is starting
+ * or stopping, as when its own on_start or on_stop calls this.
  */
 error_t service_manager_stop(const char* id);
 
