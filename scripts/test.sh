@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test through CTest.
-# Optional argument: the preset, "default" (the normal build) or "asan".
+# Optional argument: the preset, "default" (the normal build), "asan" or "tsan".
 set -euo pipefail
 preset="${1:-default}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

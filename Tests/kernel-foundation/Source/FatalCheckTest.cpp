@@ -84,7 +84,21 @@ TEST_CASE("in a C unit the null-pointer macro expands to its C form") {
                                                           fatal_check_c_unit_line, "test_runner"));
 }
 
-TEST_CASE("a check that fails outside any task names the task \"main\"") {
+// ThreadSanitizer does not support starting a thread in a forked child, so
+// this case is skipped in that build only.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool THREAD_SANITIZER_BUILD = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool THREAD_SANITIZER_BUILD = true;
+#else
+constexpr bool THREAD_SANITIZER_BUILD = false;
+#endif
+#else
+constexpr bool THREAD_SANITIZER_BUILD = false;
+#endif
+
+TEST_CASE("a check that fails outside any task names the task \"main\"" * doctest::skip(THREAD_SANITIZER_BUILD)) {
     const ChildResult result = run_in_child([] {
         // A plain thread is no RTOS task.
         std::thread outside([] {
