@@ -129,7 +129,9 @@ TEST_CASE("a null id or child is refused and nothing is written") {
         {"user-data path, null id",
          [](char* buffer, size_t size) { return service_paths_get_user_data_path(nullptr, "child", buffer, size); }},
         {"user-data path, null child",
-         [](char* buffer, size_t size) { return service_paths_get_user_data_path("my-service", nullptr, buffer, size); }},
+         [](char* buffer, size_t size) {
+             return service_paths_get_user_data_path("my-service", nullptr, buffer, size);
+         }},
         {"assets directory, null id",
          [](char* buffer, size_t size) { return service_paths_get_assets_directory(nullptr, buffer, size); }},
         {"assets path, null id",
