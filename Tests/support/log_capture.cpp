@@ -1,4 +1,4 @@
-#include "support/log_capture.h"
+#include "log_capture.h"
 
 #include <cstdio>
 #include <unistd.h>
