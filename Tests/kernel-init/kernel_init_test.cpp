@@ -1,0 +1,289 @@
+// kernel_init: the kernel module and its drivers, board modules, the device
+// list with its statuses, and a small board coming up parents first. Every
+// start-up runs in a child process, which reports what it saw as
+// "@name=value" lines on standard output.
+#include "fake_adc.h"
+#include "fake_gpio_controller.h"
+
+#include "nimbra/device_types/power_supply.h"
+#include "nimbra/drivers/battery_sense.h"
+#include "nimbra/drivers/gpio_backlight.h"
+#include "nimbra/drivers/gpio_hog.h"
+#include "nimbra/drivers/rgb_led_gpio.h"
+#include "nimbra/kernel_init.h"
+#include "nimbra/root.h"
+#include "support/fatal_check_result.h"
+#include "support/log_capture.h"
+
+#include <doctest/doctest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using nimbra::test::ChildResult;
+using nimbra::test::LogLine;
+using nimbra::test::parse_log;
+using nimbra::test::run_in_child;
+using Lines = std::vector<LogLine>;
+
+namespace {
+
+void report(const char* name, long value) {
+    std::printf("@%s=%ld\n", name, value);
+}
+
+// The "@name=value" lines of a child's output.
+std::map<std::string, long> facts_of(const ChildResult& child) {
+    std::map<std::string, long> facts;
+    size_t start = 0;
+    while ((start = child.out.find("\n@", start)) != std::string::npos) {
+        const size_t equals = child.out.find('=', start);
+        const size_t end = child.out.find('\n', equals);
+        facts[child.out.substr(start + 2, equals - start - 2)] = std::stol(child.out.substr(equals + 1, end - equals - 1));
+        start = end;
+    }
+    return facts;
+}
+
+// The log lines of the given tags, in order.
+Lines lines_of(const ChildResult& child, const std::vector<std::string>& tags) {
+    Lines lines;
+    for (const LogLine& line : parse_log(child.out)) {
+        for (const std::string& tag : tags) {
+            if (line.tag == tag) lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+const DtsDevice END = {nullptr, nullptr, DTS_DEVICE_STATUS_OKAY};
+Module* const NO_MODULES[] = {nullptr};
+
+const Lines KERNEL_MODULE_START = {
+    {'I', "module", "start kernel"},
+    {'I', "driver", "add root"},
+    {'I', "driver", "add battery-sense"},
+    {'I', "driver", "add battery-sense-power-supply"},
+    {'I', "driver", "add gpio_hog"},
+    {'I', "driver", "add pwm_backlight"},
+    {'I', "driver", "add gpio_backlight"},
+    {'I', "driver", "add rgb_led_gpio"},
+    {'I', "driver", "add rgb_led_pwm"},
+};
+
+Lines with_kernel_start(Lines before, const Lines& after) {
+    before.insert(before.end(), KERNEL_MODULE_START.begin(), KERNEL_MODULE_START.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
+} // namespace
+
+TEST_SUITE("kernel_init") {
+
+TEST_CASE("an empty board starts the kernel module with its eight drivers") {
+    const ChildResult child = run_in_child([] {
+        const DtsDevice devices[] = {END};
+        report("result", kernel_init(NO_MODULES, devices));
+        const void* symbol = nullptr;
+        report("kernel_started", module_is_started(&root_module));
+        report("root_found", driver_find_compatible("root") == &root_driver);
+        report("no_symbols", !module_resolve_symbol(&root_module, "kernel_init", &symbol));
+    });
+    const auto facts = facts_of(child);
+    CHECK(facts.at("result") == ERROR_NONE);
+    CHECK(facts.at("kernel_started") == 1);
+    CHECK(facts.at("root_found") == 1);
+    CHECK(facts.at("no_symbols") == 1);
+    CHECK(lines_of(child, {"kernel", "module", "driver"}) ==
+          with_kernel_start({{'I', "kernel", "init"}}, {{'I', "kernel", "init done"}}));
+}
+
+TEST_CASE("a device without a driver ends the start-up; later entries are not handled") {
+    const ChildResult child = run_in_child([] {
+        static Device mystery {nullptr, "mystery", nullptr, nullptr, nullptr, nullptr};
+        static Device later {nullptr, "later", nullptr, nullptr, nullptr, nullptr};
+        const DtsDevice devices[] = {
+            {&mystery, "no-such-driver", DTS_DEVICE_STATUS_OKAY},
+            {&later, "root", DTS_DEVICE_STATUS_OKAY},
+            END,
+        };
+        report("result", kernel_init(NO_MODULES, devices));
+        report("later_constructed", device_is_constructed(&later));
+    });
+    const auto facts = facts_of(child);
+    CHECK(facts.at("result") == ERROR_RESOURCE);
+    CHECK(facts.at("later_constructed") == 0);
+    CHECK(lines_of(child, {"kernel", "device"}) ==
+          Lines {{'I', "kernel", "init"},
+                 {'E', "device", "Can't find driver 'no-such-driver' for device 'mystery'"},
+                 {'E', "kernel", "kernel_init failed to construct+add+start device: mystery (no-such-driver)"}});
+}
+
+TEST_CASE("a disabled entry is constructed and added but not started") {
+    const ChildResult child = run_in_child([] {
+        static const RootConfig config {"board"};
+        static Device resting {nullptr, "resting", &config, nullptr, nullptr, nullptr};
+        const DtsDevice devices[] = {{&resting, "root", DTS_DEVICE_STATUS_DISABLED}, END};
+        report("result", kernel_init(NO_MODULES, devices));
+        report("added", device_is_added(&resting));
+        report("ready", device_is_ready(&resting));
+    });
+    const auto facts = facts_of(child);
+    CHECK(facts.at("result") == ERROR_NONE);
+    CHECK(facts.at("added") == 1);
+    CHECK(facts.at("ready") == 0);
+    for (const LogLine& line : lines_of(child, {"device"})) CHECK(line.message != "start resting");
+    CHECK(lines_of(child, {"kernel"}).back() == LogLine {'I', "kernel", "init done"});
+}
+
+TEST_CASE("an entry with an unknown status is a fatal check") {
+    const ChildResult child = run_in_child([] {
+        static Device odd {nullptr, "odd", nullptr, nullptr, nullptr, nullptr};
+        const DtsDevice devices[] = {{&odd, "root", 2}, END};
+        kernel_init(NO_MODULES, devices);
+    });
+    nimbra::test::check_ended_by_fatal_check(child, "DTS status not implemented");
+}
+
+TEST_CASE("a failing board module ends the start-up before any device") {
+    const ChildResult child = run_in_child([] {
+        static Module failing {"failing_board", [] { return static_cast<error_t>(ERROR_TIMEOUT); }, nullptr,
+                               nullptr, nullptr, nullptr};
+        static Module never {"never_started", nullptr, nullptr, nullptr, nullptr, nullptr};
+        static Device board {nullptr, "board", nullptr, nullptr, nullptr, nullptr};
+        Module* const modules[] = {&failing, &never, nullptr};
+        const DtsDevice devices[] = {{&board, "root", DTS_DEVICE_STATUS_OKAY}, END};
+        report("result", kernel_init(modules, devices));
+        report("never_started", module_is_started(&never));
+        report("board_constructed", device_is_constructed(&board));
+    });
+    const auto facts = facts_of(child);
+    CHECK(facts.at("result") == ERROR_RESOURCE);
+    CHECK(facts.at("never_started") == 0);
+    CHECK(facts.at("board_constructed") == 0);
+    CHECK(lines_of(child, {"kernel"}) ==
+          Lines {{'I', "kernel", "init"}, {'E', "kernel", "dts module init failed: failing_board"}});
+}
+
+TEST_CASE("a second start-up finds the kernel module already there") {
+    const ChildResult child = run_in_child([] {
+        const DtsDevice devices[] = {END};
+        kernel_init(NO_MODULES, devices);
+        std::printf("\n@second=%ld\n", static_cast<long>(kernel_init(NO_MODULES, devices)));
+    });
+    CHECK(facts_of(child).at("second") == ERROR_RESOURCE);
+    const Lines kernel_lines = lines_of(child, {"kernel"});
+    REQUIRE(kernel_lines.size() == 4);
+    CHECK(kernel_lines[3] == LogLine {'E', "kernel", "root module init failed"});
+}
+
+TEST_CASE("restarting the kernel module adds its drivers only once") {
+    const ChildResult child = run_in_child([] {
+        const DtsDevice devices[] = {END};
+        kernel_init(NO_MODULES, devices);
+        module_stop(&root_module);
+        std::printf("\n@restart=%ld\n", static_cast<long>(module_start(&root_module)));
+    });
+    CHECK(facts_of(child).at("restart") == ERROR_NONE);
+    int add_lines = 0;
+    for (const LogLine& line : lines_of(child, {"driver"})) add_lines += line.message.starts_with("add ") ? 1 : 0;
+    CHECK(add_lines == 8);
+}
+
+TEST_CASE("a small board comes up with every device ready, parents before children") {
+    const ChildResult child = run_in_child([] {
+        using namespace nimbra::test;
+        static const RootConfig root_config {"test-board"};
+        static Device root {nullptr, "root", &root_config, nullptr, nullptr, nullptr};
+        static FakeGpioState gpio_state;
+        static Device gpio {nullptr, "gpio0", &gpio_state, &root, nullptr, nullptr};
+        static FakeAdcState adc_state {.raw = 2482};
+        static Device adc {nullptr, "adc0", &adc_state, &root, nullptr, nullptr};
+        static const GpioHogConfig hog_config {{&gpio, 0, 0}, GPIO_HOG_MODE_OUTPUT_HIGH};
+        static Device hog {nullptr, "hog", &hog_config, &gpio, nullptr, nullptr};
+        static const GpioBacklightConfig backlight_config {{&gpio, 1, 0}, true};
+        static Device backlight {nullptr, "backlight", &backlight_config, &root, nullptr, nullptr};
+        static const RgbLedGpioConfig led_config {{&gpio, 2, 0}, {&gpio, 3, 0}, {&gpio, 4, 0}, true, {1, 0, 1}};
+        static Device led {nullptr, "led", &led_config, &root, nullptr, nullptr};
+        static const BatterySenseConfig battery_config {{&adc, 0}, 3300, 2000};
+        static Device battery {nullptr, "battery", &battery_config, &adc, nullptr, nullptr};
+        Module* const modules[] = {&fake_devices_module, nullptr};
+        const DtsDevice devices[] = {
+            {&root, "root", DTS_DEVICE_STATUS_OKAY},
+            {&gpio, FAKE_GPIO_CONTROLLER_COMPATIBLE, DTS_DEVICE_STATUS_OKAY},
+            {&adc, FAKE_ADC_COMPATIBLE, DTS_DEVICE_STATUS_OKAY},
+            {&hog, "gpio-hog", DTS_DEVICE_STATUS_OKAY},
+            {&backlight, "gpio-backlight", DTS_DEVICE_STATUS_OKAY},
+            {&led, "rgb-led-gpio", DTS_DEVICE_STATUS_OKAY},
+            {&battery, "battery-sense", DTS_DEVICE_STATUS_OKAY},
+            END,
+        };
+        report("result", kernel_init(modules, devices));
+        report("model", root_is_model(&root, "test-board"));
+
+        // The registry in the order devices were added: each parent comes first.
+        static std::vector<Device*> order;
+        device_for_each(nullptr, [](Device* device, void*) {
+            order.push_back(device);
+            return true;
+        });
+        report("count", static_cast<long>(order.size()));
+        long not_ready = 0;
+        long parent_after_child = 0;
+        for (size_t i = 0; i < order.size(); i++) {
+            if (!device_is_ready(order[i])) not_ready++;
+            Device* parent = device_get_parent(order[i]);
+            bool parent_seen = parent == nullptr;
+            for (size_t j = 0; j < i; j++) parent_seen = parent_seen || order[j] == parent;
+            if (!parent_seen) parent_after_child++;
+        }
+        report("not_ready", not_ready);
+        report("parent_after_child", parent_after_child);
+        report("hog_level", gpio_state.pins[0].level);
+        report("backlight_level", gpio_state.pins[1].level);
+        report("led_levels", gpio_state.pins[2].level * 100 + gpio_state.pins[3].level * 10 + gpio_state.pins[4].level);
+        Device* supply = nullptr;
+        int32_t millivolts = 0;
+        if (device_get_first_active_by_type(&POWER_SUPPLY_TYPE, &supply) == ERROR_NONE) {
+            power_supply_get_property(supply, POWER_SUPPLY_PROPERTY_VOLTAGE, &millivolts);
+            report("supply_parent_is_battery", device_get_parent(supply) == &battery);
+            device_put(supply);
+        }
+        report("millivolts", millivolts);
+    });
+    INFO(child.out);
+    const auto facts = facts_of(child);
+    CHECK(facts.at("result") == ERROR_NONE);
+    CHECK(facts.at("model") == 1);
+    CHECK(facts.at("count") == 8);
+    CHECK(facts.at("not_ready") == 0);
+    CHECK(facts.at("parent_after_child") == 0);
+    CHECK(facts.at("hog_level") == 1);
+    CHECK(facts.at("backlight_level") == 1);
+    CHECK(facts.at("led_levels") == 101);
+    CHECK(facts.at("supply_parent_is_battery") == 1);
+    CHECK(facts.at("millivolts") == 4000);
+}
+
+} // TEST_SUITE
+
+TEST_SUITE("root device") {
+
+TEST_CASE("root_is_model compares the model exactly") {
+    const RootConfig config {"test-board"};
+    Device root {nullptr, "root", &config, nullptr, nullptr, nullptr};
+    const struct {
+        const char* model;
+        bool expected;
+    } cases[] = {{"test-board", true}, {"Test-Board", false}, {"test-board2", false}, {"test", false}, {"", false}};
+    for (const auto& c : cases) {
+        CAPTURE(c.model);
+        CHECK(root_is_model(&root, c.model) == c.expected);
+    }
+}
+
+} // TEST_SUITE
