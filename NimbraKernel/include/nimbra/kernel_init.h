@@ -48,7 +48,7 @@ extern const ModuleSymbol KERNEL_SYMBOLS[];
 /*
  * Starts the kernel module, then each of `modules` (null-terminated, in
  * order), then handles each entry of `devices` in order (a device's parent
- * must come before it). ERROR_NONE when everything came up; ERROR_RESOURCE at
+ * must come before it). Neither list may be null; both may be empty. ERROR_NONE when everything came up; ERROR_RESOURCE at
  * the first failure, after an error line under "kernel" (what came up before
  * stays up). A device status other than the two above is a fatal check.
  */
