@@ -430,7 +430,9 @@ const char* const not_exported[] = {
 void boot_empty_board() {
     static bool booted = false;
     if (!booted) {
-        REQUIRE_EQ(kernel_init(nullptr, nullptr), ERROR_NONE);
+        static Module* const no_modules[] = {nullptr};
+        static const DtsDevice no_devices[] = {{nullptr, nullptr, DTS_DEVICE_STATUS_OKAY}};
+        REQUIRE_EQ(kernel_init(no_modules, no_devices), ERROR_NONE);
         booted = true;
     }
 }
