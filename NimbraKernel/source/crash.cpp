@@ -9,8 +9,17 @@ namespace {
 
 const char* TAG = "Kernel";
 
+// The running task's name, or null outside any task: before the scheduler
+// starts or after it ends, and on a thread that is no RTOS task (where the
+// RTOS gives no current task).
+const char* running_task_name() {
+    if (xTaskGetSchedulerState() == taskSCHEDULER_NOT_STARTED) return nullptr;
+    TaskHandle_t task = xTaskGetCurrentTaskHandle();
+    return task != nullptr ? pcTaskGetName(task) : nullptr;
+}
+
 void log_task_info() {
-    const char* name = pcTaskGetName(nullptr);
+    const char* name = running_task_name();
     log_generic(LOG_LEVEL_ERROR, TAG, "Task: %s", name != nullptr ? name : "main");
 }
 

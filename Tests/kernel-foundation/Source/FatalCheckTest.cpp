@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 // Last: the short name of the fatal check.
 #include <nimbra/check.h>
@@ -112,4 +113,20 @@ TEST_CASE("a check that fails outside any task names the task \"main\"" * doctes
     const std::string out = mask_timestamps(result.out);
     CHECK_NE(out.find("Error Check failed: pointer != nullptr\n\tat "), std::string::npos);
     CHECK_NE(out.find("\033[1;31m E (N) Kernel Task: main\033[0m\n"), std::string::npos);
+}
+
+TEST_CASE("a check that fails in main before the scheduler starts or after it ends names the task \"main\"") {
+    for (const char* when : {"before", "after"}) {
+        CAPTURE(when);
+        const ChildResult result = run_in_child([when] {
+            execl(FATAL_CHECK_IN_MAIN, FATAL_CHECK_IN_MAIN, when, static_cast<char*>(nullptr));
+            _exit(127);
+        });
+        CHECK(result.exited);
+        CHECK_EQ(result.exit_code, 1);
+        const std::string out = mask_timestamps(result.out);
+        CHECK_NE(out.find("Error Check failed: argc == 0\n\tat "), std::string::npos);
+        CHECK_NE(out.find("\033[1;31m E (N) Kernel Task: main\033[0m\n"), std::string::npos);
+        CHECK_EQ(result.err, "");
+    }
 }
