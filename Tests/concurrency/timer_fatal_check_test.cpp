@@ -60,3 +60,17 @@ TEST_CASE("timer: a period of 0 ends the process through the RTOS assertion") {
     CHECK_EQ(result.signal, SIGABRT);
     CHECK_NE(result.out.find("Assert triggered at "), std::string::npos);
 }
+
+TEST_CASE("timer: timers freed and functions pended before the scheduler starts neither block nor linger") {
+    // Six frees and more pended functions than the command queue holds: no
+    // call may wait for a scheduler that does not run yet.
+    const auto result = run_in_child([] {
+        execl(TIMERS_BEFORE_SCHEDULER, TIMERS_BEFORE_SCHEDULER, static_cast<char*>(nullptr));
+        _exit(127);
+    });
+    INFO("stdout: ", result.out);
+    INFO("stderr: ", result.err);
+    CHECK(result.exited);
+    CHECK_EQ(result.exit_code, 0);
+    CHECK_NE(result.out.find("freed expiries 0,"), std::string::npos);
+}

@@ -3,6 +3,8 @@
 #include <stddef.h>
 #include <stdlib.h>
 
+#include <task.h>
+
 #include "nimbra/check.h"
 
 struct Timer {
@@ -10,6 +12,11 @@ struct Timer {
     TimerCallback callback;
     void* context;
 };
+
+/* False before the scheduler starts and after it ends. */
+static bool scheduler_started(void) {
+    return xTaskGetSchedulerState() != taskSCHEDULER_NOT_STARTED;
+}
 
 static error_t command_result(BaseType_t result) {
     return result == pdPASS ? ERROR_NONE : ERROR_TIMEOUT;
@@ -51,16 +58,22 @@ void timer_free(Timer* timer) {
     check(timer != NULL);
     /*
      * The timer service task may still reach an expiry of this timer before it
-     * carries out the delete. Without an ID that expiry calls nobody, and the
-     * record itself is released by the service task after the delete.
+     * carries out the delete. Without an ID that expiry calls nobody.
      */
     vTimerSetTimerID(timer->handle, NULL);
     (void)xTimerDelete(timer->handle, portMAX_DELAY);
-    if (xTimerPendFunctionCall(timer_release_record, timer, 0, portMAX_DELAY) != pdPASS) {
+    if (!scheduler_started()) {
         /*
-         * Refused only while the scheduler has not started: no timer callback
-         * is running, and none can reach the record through the cleared ID.
+         * No timer callback can run yet, and none can reach the record through
+         * the cleared ID. Before the scheduler a command is queued without
+         * waiting, so the delete takes one slot of the command queue and the
+         * record is released here.
          */
+        free(timer);
+        return;
+    }
+    /* Released by the service task after the delete, once no expiry can reach it. */
+    if (xTimerPendFunctionCall(timer_release_record, timer, 0, portMAX_DELAY) != pdPASS) {
         free(timer);
     }
 }
@@ -101,12 +114,14 @@ TickType_t timer_get_expiry_time(Timer* timer) {
 error_t timer_set_pending_callback(Timer* timer, PendedFunction_t function, void* context, uint32_t argument,
                                    TickType_t timeout) {
     (void)timer;
-    return command_result(xTimerPendFunctionCall(function, context, argument, timeout));
+    /* Without a scheduler nobody could make room in the queue: never wait then. */
+    return command_result(xTimerPendFunctionCall(function, context, argument, scheduler_started() ? timeout : 0));
 }
 
 void timer_set_callback_priority(Timer* timer, uint32_t priority) {
     (void)timer;
-    TaskHandle_t task_handle = xTimerGetTimerDaemonTaskHandle();
+    /* The timer service task exists only once the scheduler has started. */
+    TaskHandle_t task_handle = scheduler_started() ? xTimerGetTimerDaemonTaskHandle() : NULL;
     check(task_handle != NULL);
     vTaskPrioritySet(task_handle, priority);
 }

@@ -49,7 +49,10 @@ Timer* timer_alloc(TimerType type, TickType_t period, TimerCallback callback, vo
 /*
  * Deletes the timer. Once this returns the callback is not called again;
  * a call that is running right now in the timer service task may finish.
- * The record is released by the timer service task after the delete.
+ * The record is released by the timer service task after the delete, or at
+ * once when the scheduler is not running. Before the scheduler starts the
+ * delete takes one place in the command queue; when the queue is full it is
+ * refused, and the RTOS timer stays, dormant or calling nobody.
  */
 void timer_free(Timer* timer);
 
@@ -73,8 +76,9 @@ TickType_t timer_get_expiry_time(Timer* timer);
 
 /*
  * Has the timer service task call function(context, argument) once, waiting
- * up to `timeout` ticks for room in the command queue. `timer` is not used
- * and may be null. ERROR_NONE when queued, else ERROR_TIMEOUT.
+ * up to `timeout` ticks for room in the command queue (not at all while the
+ * scheduler is not running). `timer` is not used and may be null.
+ * ERROR_NONE when queued, else ERROR_TIMEOUT.
  */
 error_t timer_set_pending_callback(Timer* timer, PendedFunction_t function, void* context, uint32_t argument,
                                    TickType_t timeout);
