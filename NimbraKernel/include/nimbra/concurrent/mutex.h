@@ -23,28 +23,28 @@ typedef struct Mutex {
 
 /* Creates the RTOS mutex. A null handle (RTOS heap exhausted) is kept as it comes. */
 static inline void mutex_construct(Mutex* mutex) {
-    mutex->handle = xQueueCreateMutex(queueQUEUE_TYPE_MUTEX);
+    mutex->handle = xSemaphoreCreateMutex();
 }
 
 /* Deletes the RTOS mutex; no task may hold it or wait on it. */
 static inline void mutex_destruct(Mutex* mutex) {
-    vQueueDelete(mutex->handle);
+    vSemaphoreDelete(mutex->handle);
     mutex->handle = NULL;
 }
 
 /* Takes the mutex, waiting for ever. */
 static inline void mutex_lock(Mutex* mutex) {
-    (void)xQueueSemaphoreTake(mutex->handle, portMAX_DELAY);
+    (void)xSemaphoreTake(mutex->handle, portMAX_DELAY);
 }
 
 /* Takes the mutex within `timeout` ticks (0 polls once); true when taken. */
 static inline bool mutex_try_lock(Mutex* mutex, TickType_t timeout) {
-    return xQueueSemaphoreTake(mutex->handle, timeout) == pdTRUE;
+    return xSemaphoreTake(mutex->handle, timeout) == pdTRUE;
 }
 
 /* Gives the mutex back; only the holder may do so. */
 static inline void mutex_unlock(Mutex* mutex) {
-    (void)xQueueGenericSend(mutex->handle, NULL, 0, queueSEND_TO_BACK);
+    (void)xSemaphoreGive(mutex->handle);
 }
 
 #ifdef __cplusplus

@@ -22,33 +22,33 @@ typedef struct RecursiveMutex {
 
 /* Creates the RTOS recursive mutex. A null handle is kept as it comes. */
 static inline void recursive_mutex_construct(RecursiveMutex* mutex) {
-    mutex->handle = xQueueCreateMutex(queueQUEUE_TYPE_RECURSIVE_MUTEX);
+    mutex->handle = xSemaphoreCreateRecursiveMutex();
 }
 
 /* Deletes the RTOS object; no task may hold it or wait on it. */
 static inline void recursive_mutex_destruct(RecursiveMutex* mutex) {
-    vQueueDelete(mutex->handle);
+    vSemaphoreDelete(mutex->handle);
     mutex->handle = NULL;
 }
 
 /* Takes the mutex (again), waiting for ever. */
 static inline void recursive_mutex_lock(RecursiveMutex* mutex) {
-    (void)xQueueTakeMutexRecursive(mutex->handle, portMAX_DELAY);
+    (void)xSemaphoreTakeRecursive(mutex->handle, portMAX_DELAY);
 }
 
 /* Takes the mutex (again) within `timeout` ticks; true when taken. */
 static inline bool recursive_mutex_try_lock(RecursiveMutex* mutex, TickType_t timeout) {
-    return xQueueTakeMutexRecursive(mutex->handle, timeout) == pdTRUE;
+    return xSemaphoreTakeRecursive(mutex->handle, timeout) == pdTRUE;
 }
 
 /* Gives one take back. */
 static inline void recursive_mutex_unlock(RecursiveMutex* mutex) {
-    (void)xQueueGiveMutexRecursive(mutex->handle);
+    (void)xSemaphoreGiveRecursive(mutex->handle);
 }
 
 /* True while any task holds the mutex, whether or not it is the caller. */
 static inline bool recursive_mutex_is_locked(RecursiveMutex* mutex) {
-    return xQueueGetMutexHolder(mutex->handle) != NULL;
+    return xSemaphoreGetMutexHolder(mutex->handle) != NULL;
 }
 
 #ifdef __cplusplus
