@@ -4,6 +4,7 @@
 #include "scenario.h"
 
 #include <doctest/doctest.h>
+#include <FreeRTOS.h>
 #include <event_groups.h>
 #include <host_rtos.h>
 #include <semphr.h>

@@ -29,6 +29,8 @@ void vAssertCalled(unsigned long line, const char* file);
 #define configMAX_PRIORITIES                    10
 #define configMAX_TASK_NAME_LEN                 16
 #define configMINIMAL_STACK_SIZE                2048
+/* Stack depths are counted in 8-byte stack words. */
+#define configSTACK_DEPTH_TYPE                  uint16_t
 #define configTICK_TYPE_WIDTH_IN_BITS           TICK_TYPE_WIDTH_64_BITS
 
 /* Memory: everything comes from the RTOS heap. */
@@ -75,5 +77,7 @@ void vAssertCalled(unsigned long line, const char* file);
 #define INCLUDE_xQueueGetMutexHolder            1
 #define INCLUDE_xSemaphoreGetMutexHolder        1
 #define INCLUDE_xTimerGetTimerDaemonTaskHandle  1
+/* Used by the host RTOS's own tests. */
+#define INCLUDE_xTaskGetHandle                  1
 
 #endif
