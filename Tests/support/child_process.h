@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 namespace nimbra::test {
 
@@ -16,10 +17,20 @@ struct ChildResult {
     std::string err;       // standard error
 };
 
+// Exit status of a child that could not route its output to the pipes.
+constexpr int CHILD_SETUP_FAILED = 125;
+
 // The child is a copy of the calling task only: `body` must not wait for
 // other RTOS tasks. When `body` returns the child exits with status 0.
 // SIGABRT has its default action in the child, and a sanitizer build does not
 // check the child for leaks.
+// A signal that arrives while the parent waits (an RTOS tick, for one) does
+// not cut the output short or lose the status. When the helper itself fails
+// (no pipe, no fork, unreadable output) it says so on standard error and the
+// result shows neither an exit nor a signal.
 ChildResult run_in_child(const std::function<void()>& body);
+
+// waitpid, retried when a signal interrupts it.
+pid_t wait_for_child(pid_t pid, int* status, int options);
 
 } // namespace nimbra::test

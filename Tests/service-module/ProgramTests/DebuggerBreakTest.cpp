@@ -2,8 +2,11 @@
 // breaks into a debugger, even when the command line asks for breaks. The
 // test traces the program with ptrace, so that the runner sees a debugger,
 // and counts the SIGTRAPs that reach the tracer.
+#include "child_process.h"
+
 #include <doctest/doctest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -15,6 +18,8 @@
 
 namespace {
 
+using nimbra::test::wait_for_child;
+
 struct TraceResult {
     bool exited = false;
     int exit_code = -1;
@@ -23,7 +28,9 @@ struct TraceResult {
 };
 
 // Runs `program` under a tracer that follows every thread. Traps are counted
-// and swallowed; every other signal is delivered as usual.
+// and swallowed; every other signal is delivered as usual. A signal that
+// interrupts the tracer's waits ends nothing; when tracing fails, the result
+// shows no exit.
 TraceResult trace_program(const std::string& program, const std::vector<std::string>& arguments) {
     TraceResult result;
     std::vector<char*> argv;
@@ -42,10 +49,9 @@ TraceResult trace_program(const std::string& program, const std::vector<std::str
 
     const pid_t pid = fork();
     if (pid == 0) {
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
         const int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, STDOUT_FILENO);
-        dup2(null_fd, STDERR_FILENO);
+        if (null_fd < 0 || dup2(null_fd, STDOUT_FILENO) < 0 || dup2(null_fd, STDERR_FILENO) < 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
@@ -53,12 +59,16 @@ TraceResult trace_program(const std::string& program, const std::vector<std::str
 
     int status = 0;
     // The stop at exec.
-    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return result;
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
-    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    if (wait_for_child(pid, &status, 0) != pid || !WIFSTOPPED(status)) return result;
+    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL) != 0 ||
+        ptrace(PTRACE_CONT, pid, nullptr, nullptr) != 0) {
+        kill(pid, SIGKILL);
+        wait_for_child(pid, &status, 0);
+        return result;
+    }
 
     for (;;) {
-        const pid_t thread = waitpid(-1, &status, __WALL);
+        const pid_t thread = wait_for_child(-1, &status, __WALL);
         if (thread < 0) break;
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
             if (thread == pid) {
@@ -78,7 +88,14 @@ TraceResult trace_program(const std::string& program, const std::vector<std::str
             // SIGSTOP is the first stop of a newly traced thread.
             deliver = signal;
         }
-        ptrace(PTRACE_CONT, thread, nullptr, reinterpret_cast<void*>(deliver));
+        // A thread may vanish between its stop and this call when the
+        // process exits; any other refusal leaves the program stopped.
+        if (ptrace(PTRACE_CONT, thread, nullptr, reinterpret_cast<void*>(deliver)) != 0 && errno != ESRCH) {
+            kill(pid, SIGKILL);
+            while (wait_for_child(-1, &status, __WALL) >= 0) {
+            }
+            return TraceResult {};
+        }
     }
     return result;
 }
