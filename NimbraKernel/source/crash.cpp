@@ -10,8 +10,9 @@ namespace {
 const char* TAG = "Kernel";
 
 // The running task's name, or null outside any task: before the scheduler
-// starts or after it ends, and on a thread that is no RTOS task (where the
-// RTOS gives no current task).
+// starts or after it ends, and on a thread that is no RTOS task when the RTOS
+// gives no current task there (the host RTOS does; the FreeRTOS kernel gives
+// the running task).
 const char* running_task_name() {
     if (xTaskGetSchedulerState() == taskSCHEDULER_NOT_STARTED) return nullptr;
     TaskHandle_t task = xTaskGetCurrentTaskHandle();

@@ -1,9 +1,12 @@
 // Entry of the project's test suites: the doctest cases run one after the
 // other inside an RTOS task ("test_runner", priority 1) on the virtual clock,
-// so kernel locks may block and timeouts pass instantly.
+// so kernel locks may block and timeouts pass instantly. Built against an RTOS
+// without a virtual clock, the cases run on its real clock.
 #include <FreeRTOS.h>
-#include <host_rtos.h>
 #include <task.h>
+#if NIMBRA_TEST_ON_HOST_RTOS
+#include <host_rtos.h>
+#endif
 
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest/doctest.h>
@@ -32,7 +35,9 @@ void runner_task(void* parameter) {
 
 int main(int argc, char** argv) {
     RunnerParameters parameters {argc, argv, 0};
+#if NIMBRA_TEST_ON_HOST_RTOS
     vHostRtosUseVirtualClock();
+#endif
     if (xTaskCreate(runner_task, "test_runner", 8192, &parameters, 1, nullptr) != pdPASS) {
         fprintf(stderr, "cannot create the test runner task\n");
         return 2;

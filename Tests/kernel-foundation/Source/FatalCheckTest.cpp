@@ -86,7 +86,7 @@ TEST_CASE("in a C unit the null-pointer macro expands to its C form") {
 }
 
 // ThreadSanitizer does not support starting a thread in a forked child, so
-// this case is skipped in that build only.
+// this case is skipped in that build.
 #if defined(__SANITIZE_THREAD__)
 constexpr bool THREAD_SANITIZER_BUILD = true;
 #elif defined(__has_feature)
@@ -99,7 +99,10 @@ constexpr bool THREAD_SANITIZER_BUILD = false;
 constexpr bool THREAD_SANITIZER_BUILD = false;
 #endif
 
-TEST_CASE("a check that fails outside any task names the task \"main\"" * doctest::skip(THREAD_SANITIZER_BUILD)) {
+// The host RTOS gives no current task on a thread that is none of its tasks;
+// the FreeRTOS kernel gives the running task there, and so its name.
+TEST_CASE("a check that fails outside any task names the task \"main\"" *
+          doctest::skip(THREAD_SANITIZER_BUILD || !NIMBRA_TEST_ON_HOST_RTOS)) {
     const ChildResult result = run_in_child([] {
         // A plain thread is no RTOS task.
         std::thread outside([] {
