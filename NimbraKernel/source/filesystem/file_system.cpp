@@ -33,7 +33,7 @@ struct FileSystemsLedger {
     // own iteration, where a change would break the walk. A lock held by
     // another task's iteration does not count: that caller simply waits.
     bool is_locked() {
-        const TaskHandle_t holder = xQueueGetMutexHolder(mutex.handle);
+        const TaskHandle_t holder = xSemaphoreGetMutexHolder(mutex.handle);
         return holder != nullptr && holder == xTaskGetCurrentTaskHandle();
     }
 
