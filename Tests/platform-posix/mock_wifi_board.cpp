@@ -2,14 +2,20 @@
 
 #include "platform_posix_module.h"
 
+#include "nimbra/kernel_init.h"
+
 #include <doctest/doctest.h>
 
 namespace nimbra::test {
 
 MockWifiBoard::MockWifiBoard() {
     device.name = "wifi0";
-    REQUIRE(module_construct_add_start(&platform_posix_module) == ERROR_NONE);
-    REQUIRE(device_construct_add_start(&device, "posix,mock-wifi") == ERROR_NONE);
+    Module* const modules[] = {&platform_posix_module, nullptr};
+    const DtsDevice devices[] = {
+        {&device, "posix,mock-wifi", DTS_DEVICE_STATUS_OKAY},
+        {nullptr, nullptr, DTS_DEVICE_STATUS_OKAY},
+    };
+    REQUIRE(kernel_init(modules, devices) == ERROR_NONE);
 }
 
 MockWifiBoard::~MockWifiBoard() {
@@ -21,6 +27,7 @@ MockWifiBoard::~MockWifiBoard() {
         CHECK(device_destruct(&device) == ERROR_NONE);
     }
     CHECK(module_ensure_destructed(&platform_posix_module) == ERROR_NONE);
+    CHECK(module_ensure_destructed(&root_module) == ERROR_NONE);
 }
 
 } // namespace nimbra::test

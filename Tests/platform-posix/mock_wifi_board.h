@@ -1,5 +1,6 @@
-// A board with the POSIX platform: the platform module started and one mock
-// Wi-Fi device, "wifi0", started through the driver that the module registers.
+// A board with the POSIX platform, brought up by kernel_init: the kernel
+// module, the platform module, and one mock Wi-Fi device "wifi0" started
+// through the driver that the platform module registers.
 #pragma once
 
 #include "nimbra/device.h"
@@ -9,8 +10,9 @@ namespace nimbra::test {
 class MockWifiBoard {
 public:
     MockWifiBoard();
-    // Brings the device and the module back to not constructed from whatever
-    // state the test left them in, so the process-wide registries are clean.
+    // Brings the device and both modules back to not constructed from
+    // whatever state the test left them in, so that the next board can boot.
+    // The kernel's own drivers stay registered, as they do on a real board.
     ~MockWifiBoard();
     MockWifiBoard(const MockWifiBoard&) = delete;
     MockWifiBoard& operator=(const MockWifiBoard&) = delete;

@@ -147,6 +147,8 @@ const Call NULL_ARGUMENT_CALLS[] = {
 } // namespace
 
 TEST_CASE_FIXTURE(WifiTest, "mock Wi-Fi right after start: radio on, station disconnected, nothing set") {
+    CHECK(device_get_driver(wifi) == &posix_wifi_driver);
+    CHECK(wifi_find_first_registered_device() == wifi);
     WifiRadioState radio = WIFI_RADIO_STATE_OFF;
     CHECK(wifi_get_radio_state(wifi, &radio) == ERROR_NONE);
     CHECK(radio == WIFI_RADIO_STATE_ON);

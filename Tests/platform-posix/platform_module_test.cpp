@@ -5,7 +5,7 @@
 #include "mock_wifi.h"
 #include "platform_posix_module.h"
 
-#include "child_process.h"
+#include "support/fatal_check_result.h"
 
 #include "nimbra/device_types/wifi.h"
 
@@ -84,10 +84,7 @@ TEST_CASE("platform module: a driver it cannot add or remove ends the process") 
     };
     for (const Case& c : cases) {
         CAPTURE(c.name);
-        const ChildResult result = run_in_child(c.body);
-        CHECK(result.exited);
-        CHECK(result.exit_code == 1);
-        CHECK(result.out.find(std::string("Check failed: ") + c.condition) != std::string::npos);
+        check_ended_by_fatal_check(run_in_child(c.body), c.condition);
     }
     // The children's registries were their own.
     CHECK(driver_find_compatible(COMPATIBLE) == nullptr);
