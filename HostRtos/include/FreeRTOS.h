@@ -63,6 +63,176 @@
 #ifndef configSUPPORT_STATIC_ALLOCATION
 #define configSUPPORT_STATIC_ALLOCATION 0
 #endif
+#ifndef configUSE_TASK_NOTIFICATIONS
+#define configUSE_TASK_NOTIFICATIONS 1
+#endif
+#ifndef configTASK_NOTIFICATION_ARRAY_ENTRIES
+#define configTASK_NOTIFICATION_ARRAY_ENTRIES 1
+#endif
+#ifndef configUSE_QUEUE_SETS
+#define configUSE_QUEUE_SETS 0
+#endif
+#ifndef configUSE_TRACE_FACILITY
+#define configUSE_TRACE_FACILITY 0
+#endif
+#ifndef configUSE_STATS_FORMATTING_FUNCTIONS
+#define configUSE_STATS_FORMATTING_FUNCTIONS 0
+#endif
+#ifndef configSTATS_BUFFER_MAX_LENGTH
+#define configSTATS_BUFFER_MAX_LENGTH 0xFFFF
+#endif
+#ifndef configMESSAGE_BUFFER_LENGTH_TYPE
+#define configMESSAGE_BUFFER_LENGTH_TYPE size_t
+#endif
+#ifndef configRUN_TIME_COUNTER_TYPE
+#define configRUN_TIME_COUNTER_TYPE uint32_t
+#endif
+#ifndef configIDLE_SHOULD_YIELD
+#define configIDLE_SHOULD_YIELD 1
+#endif
+#ifndef configUSE_IDLE_HOOK
+#define configUSE_IDLE_HOOK 0
+#endif
+#ifndef configUSE_TICK_HOOK
+#define configUSE_TICK_HOOK 0
+#endif
+#ifndef configUSE_MALLOC_FAILED_HOOK
+#define configUSE_MALLOC_FAILED_HOOK 0
+#endif
+#ifndef configUSE_DAEMON_TASK_STARTUP_HOOK
+#define configUSE_DAEMON_TASK_STARTUP_HOOK 0
+#endif
+#ifndef configCHECK_FOR_STACK_OVERFLOW
+#define configCHECK_FOR_STACK_OVERFLOW 0
+#endif
+#ifndef configGENERATE_RUN_TIME_STATS
+#define configGENERATE_RUN_TIME_STATS 0
+#endif
+#ifndef configUSE_APPLICATION_TASK_TAG
+#define configUSE_APPLICATION_TASK_TAG 0
+#endif
+#ifndef configUSE_TICKLESS_IDLE
+#define configUSE_TICKLESS_IDLE 0
+#endif
+#ifndef configUSE_SB_COMPLETED_CALLBACK
+#define configUSE_SB_COMPLETED_CALLBACK 0
+#endif
+#ifndef configUSE_POSIX_ERRNO
+#define configUSE_POSIX_ERRNO 0
+#endif
+#ifndef configUSE_NEWLIB_REENTRANT
+#define configUSE_NEWLIB_REENTRANT 0
+#endif
+#ifndef configUSE_ALTERNATIVE_API
+#define configUSE_ALTERNATIVE_API 0
+#endif
+#ifndef configENABLE_BACKWARD_COMPATIBILITY
+#define configENABLE_BACKWARD_COMPATIBILITY 1
+#endif
+#ifndef configUSE_CO_ROUTINES
+#define configUSE_CO_ROUTINES 0
+#endif
+#ifndef configNUMBER_OF_CORES
+#define configNUMBER_OF_CORES 1
+#endif
+#ifndef configUSE_CORE_AFFINITY
+#define configUSE_CORE_AFFINITY 0
+#endif
+#ifndef configKERNEL_PROVIDED_STATIC_MEMORY
+#define configKERNEL_PROVIDED_STATIC_MEMORY 0
+#endif
+#ifndef configINITIAL_TICK_COUNT
+#define configINITIAL_TICK_COUNT 0
+#endif
+#ifndef configIDLE_TASK_NAME
+#define configIDLE_TASK_NAME "IDLE"
+#endif
+#ifndef configTIMER_SERVICE_TASK_NAME
+#define configTIMER_SERVICE_TASK_NAME "Tmr Svc"
+#endif
+#ifndef configENABLE_MPU
+#define configENABLE_MPU 0
+#endif
+#ifndef configPRECONDITION
+#define configPRECONDITION(x) configASSERT(x)
+#define configPRECONDITION_DEFINED 0
+#else
+#define configPRECONDITION_DEFINED 1
+#endif
+
+/* The host RTOS has no co-routines and runs its tasks on one core. */
+#if configUSE_CO_ROUTINES != 0
+#error "the host RTOS provides no co-routines: set configUSE_CO_ROUTINES to 0"
+#endif
+#if configNUMBER_OF_CORES != 1
+#error "the host RTOS runs on one core: set configNUMBER_OF_CORES to 1"
+#endif
+
+/* Optional functions, off unless the configuration asks; the host RTOS provides them all regardless. */
+#ifndef INCLUDE_vTaskPrioritySet
+#define INCLUDE_vTaskPrioritySet 0
+#endif
+#ifndef INCLUDE_uxTaskPriorityGet
+#define INCLUDE_uxTaskPriorityGet 0
+#endif
+#ifndef INCLUDE_vTaskDelete
+#define INCLUDE_vTaskDelete 0
+#endif
+#ifndef INCLUDE_vTaskSuspend
+#define INCLUDE_vTaskSuspend 0
+#endif
+#ifndef INCLUDE_xTaskDelayUntil
+#define INCLUDE_xTaskDelayUntil 0
+#endif
+#ifndef INCLUDE_vTaskDelayUntil
+#define INCLUDE_vTaskDelayUntil INCLUDE_xTaskDelayUntil
+#endif
+#ifndef INCLUDE_vTaskDelay
+#define INCLUDE_vTaskDelay 0
+#endif
+#ifndef INCLUDE_xTaskGetIdleTaskHandle
+#define INCLUDE_xTaskGetIdleTaskHandle 0
+#endif
+#ifndef INCLUDE_xTaskAbortDelay
+#define INCLUDE_xTaskAbortDelay 0
+#endif
+#ifndef INCLUDE_xQueueGetMutexHolder
+#define INCLUDE_xQueueGetMutexHolder 0
+#endif
+#ifndef INCLUDE_xSemaphoreGetMutexHolder
+#define INCLUDE_xSemaphoreGetMutexHolder INCLUDE_xQueueGetMutexHolder
+#endif
+#ifndef INCLUDE_xTaskGetHandle
+#define INCLUDE_xTaskGetHandle 0
+#endif
+#ifndef INCLUDE_uxTaskGetStackHighWaterMark
+#define INCLUDE_uxTaskGetStackHighWaterMark 0
+#endif
+#ifndef INCLUDE_uxTaskGetStackHighWaterMark2
+#define INCLUDE_uxTaskGetStackHighWaterMark2 0
+#endif
+#ifndef INCLUDE_eTaskGetState
+#define INCLUDE_eTaskGetState 0
+#endif
+#ifndef INCLUDE_xTaskResumeFromISR
+#define INCLUDE_xTaskResumeFromISR 1
+#endif
+#ifndef INCLUDE_xTimerPendFunctionCall
+#define INCLUDE_xTimerPendFunctionCall 0
+#endif
+#ifndef INCLUDE_xTaskGetSchedulerState
+#define INCLUDE_xTaskGetSchedulerState 0
+#endif
+#ifndef INCLUDE_xTaskGetCurrentTaskHandle
+#define INCLUDE_xTaskGetCurrentTaskHandle 1
+#endif
+#ifndef INCLUDE_xTimerGetTimerDaemonTaskHandle
+#define INCLUDE_xTimerGetTimerDaemonTaskHandle 0
+#endif
+#ifndef INCLUDE_xEventGroupSetBitsFromISR
+#define INCLUDE_xEventGroupSetBitsFromISR 0
+#endif
+
 #ifndef configASSERT
 #define configASSERT(x) ((void)0)
 #define configASSERT_DEFINED 0
@@ -70,8 +240,129 @@
 #define configASSERT_DEFINED 1
 #endif
 
+/* Test coverage markers of the FreeRTOS sources; nothing on the host. */
+#ifndef mtCOVERAGE_TEST_MARKER
+#define mtCOVERAGE_TEST_MARKER()
+#endif
+#ifndef mtCOVERAGE_TEST_DELAY
+#define mtCOVERAGE_TEST_DELAY()
+#endif
+
 #include "portmacro.h"
 #include "projdefs.h"
+
+/*
+ * Port defaults a port may leave out. The host needs none of them: task
+ * records need no port hooks, there is no secure side, no MPU and no
+ * floating-point context to save.
+ */
+#ifndef portTASK_FUNCTION_PROTO
+#define portTASK_FUNCTION_PROTO(vFunction, pvParameters) void vFunction(void* pvParameters)
+#endif
+#ifndef portTASK_FUNCTION
+#define portTASK_FUNCTION(vFunction, pvParameters) void vFunction(void* pvParameters)
+#endif
+#ifndef portALLOCATE_SECURE_CONTEXT
+#define portALLOCATE_SECURE_CONTEXT(ulSecureStackSize)
+#endif
+#ifndef portTASK_CALLS_SECURE_FUNCTIONS
+#define portTASK_CALLS_SECURE_FUNCTIONS()
+#endif
+#ifndef portTASK_USES_FLOATING_POINT
+#define portTASK_USES_FLOATING_POINT()
+#endif
+#ifndef portCLEAN_UP_TCB
+#define portCLEAN_UP_TCB(pxTCB) (void)(pxTCB)
+#endif
+#ifndef portPRE_TASK_DELETE_HOOK
+#define portPRE_TASK_DELETE_HOOK(pvTaskToDelete, pxYieldPending)
+#endif
+#ifndef portSETUP_TCB
+#define portSETUP_TCB(pxTCB) (void)(pxTCB)
+#endif
+#ifndef portPRIVILEGE_BIT
+#define portPRIVILEGE_BIT ((UBaseType_t)0x00)
+#endif
+#ifndef portUSING_MPU_WRAPPERS
+#define portUSING_MPU_WRAPPERS 0
+#endif
+#ifndef portNUM_CONFIGURABLE_REGIONS
+#define portNUM_CONFIGURABLE_REGIONS 1
+#endif
+#ifndef portHAS_STACK_OVERFLOW_CHECKING
+#define portHAS_STACK_OVERFLOW_CHECKING 0
+#endif
+#ifndef portCRITICAL_NESTING_IN_TCB
+#define portCRITICAL_NESTING_IN_TCB 0
+#endif
+#ifndef portYIELD_WITHIN_API
+#define portYIELD_WITHIN_API portYIELD
+#endif
+#ifndef portSUPPRESS_TICKS_AND_SLEEP
+#define portSUPPRESS_TICKS_AND_SLEEP(xExpectedIdleTime)
+#endif
+#ifndef portCONFIGURE_TIMER_FOR_RUN_TIME_STATS
+#define portCONFIGURE_TIMER_FOR_RUN_TIME_STATS()
+#endif
+#ifndef portTICK_TYPE_ENTER_CRITICAL
+#define portTICK_TYPE_ENTER_CRITICAL()
+#define portTICK_TYPE_EXIT_CRITICAL()
+#endif
+#ifndef portTICK_TYPE_SET_INTERRUPT_MASK_FROM_ISR
+#define portTICK_TYPE_SET_INTERRUPT_MASK_FROM_ISR() 0
+#endif
+#ifndef portTICK_TYPE_CLEAR_INTERRUPT_MASK_FROM_ISR
+#define portTICK_TYPE_CLEAR_INTERRUPT_MASK_FROM_ISR(x) (void)(x)
+#endif
+#ifndef portTIMER_CALLBACK_ATTRIBUTE
+#define portTIMER_CALLBACK_ATTRIBUTE
+#endif
+#ifndef portASSERT_IF_INTERRUPT_PRIORITY_INVALID
+#define portASSERT_IF_INTERRUPT_PRIORITY_INVALID()
+#endif
+#ifndef portASSERT_IF_IN_ISR
+#define portASSERT_IF_IN_ISR()
+#endif
+#ifndef portDONT_DISCARD
+#define portDONT_DISCARD
+#endif
+#ifndef portSOFTWARE_BARRIER
+#define portSOFTWARE_BARRIER()
+#endif
+#ifndef portMEMORY_BARRIER
+#define portMEMORY_BARRIER() __sync_synchronize()
+#endif
+
+/*
+ * Buffers for the static creation functions. Their layout is private: each
+ * is only large and aligned enough to hold the record of its object (checked
+ * where the object is built).
+ */
+typedef struct xSTATIC_TCB {
+    void* pvDummy[96];
+    uint32_t ulDummyNotify[configTASK_NOTIFICATION_ARRAY_ENTRIES];
+    uint8_t ucDummyNotifyState[configTASK_NOTIFICATION_ARRAY_ENTRIES];
+    char ucDummyName[configMAX_TASK_NAME_LEN];
+    void* pvDummyLocalStorage[configNUM_THREAD_LOCAL_STORAGE_POINTERS];
+} StaticTask_t;
+
+typedef struct xSTATIC_QUEUE {
+    void* pvDummy[32];
+} StaticQueue_t;
+typedef StaticQueue_t StaticSemaphore_t;
+
+typedef struct xSTATIC_EVENT_GROUP {
+    void* pvDummy[16];
+} StaticEventGroup_t;
+
+typedef struct xSTATIC_TIMER {
+    void* pvDummy[24];
+} StaticTimer_t;
+
+typedef struct xSTATIC_STREAM_BUFFER {
+    void* pvDummy[24];
+} StaticStreamBuffer_t;
+typedef StaticStreamBuffer_t StaticMessageBuffer_t;
 
 #ifdef __cplusplus
 extern "C" {

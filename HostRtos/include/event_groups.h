@@ -18,6 +18,8 @@ typedef uint32_t EventBits_t;
 
 /* Creates a group with every bit clear; NULL when the RTOS heap cannot hold it. */
 EventGroupHandle_t xEventGroupCreate(void);
+/* As xEventGroupCreate, in *pxEventGroupBuffer, owned by the caller until vEventGroupDelete. */
+EventGroupHandle_t xEventGroupCreateStatic(StaticEventGroup_t* pxEventGroupBuffer);
 
 /*
  * Waits up to xTicksToWait until any (or, with xWaitForAllBits, all) of

@@ -131,6 +131,56 @@ BaseType_t xQueuePeekFromISR(QueueHandle_t xQueue, void* const pvBuffer);
 BaseType_t xQueueIsQueueEmptyFromISR(const QueueHandle_t xQueue);
 BaseType_t xQueueIsQueueFullFromISR(const QueueHandle_t xQueue);
 
+/*
+ * Queue sets: one task waits on several queues and semaphores at once. An
+ * item arriving in a member (a send, a give) puts the member's handle into
+ * the set, in arrival order; xQueueSelectFromSet then names the member to
+ * receive from or take. An overwrite that replaces an item adds nothing.
+ * The set's length must cover the lengths of all its members (a semaphore
+ * counts its maximum, a mutex 1): a set that overflows fails the assertion.
+ * Tasks waiting on a member itself are not woken while it is in a set: receive
+ * or take only what the set names. Waiting on a set lends no priority to the
+ * holder of a mutex in it.
+ */
+typedef struct QueueDefinition* QueueSetHandle_t;
+typedef struct QueueDefinition* QueueSetMemberHandle_t;
+
+/* Creates a set for uxEventQueueLength events; NULL when the RTOS heap cannot hold it. */
+QueueSetHandle_t xQueueCreateSet(const UBaseType_t uxEventQueueLength);
+/*
+ * Adds an empty queue or semaphore (a mutex only while taken) to a set.
+ * Returns pdPASS, or pdFAIL when it is in a set already or not empty.
+ */
+BaseType_t xQueueAddToSet(QueueSetMemberHandle_t xQueueOrSemaphore, QueueSetHandle_t xQueueSet);
+/* Takes an empty member out of its set; pdFAIL when it is not in that set or not empty. */
+BaseType_t xQueueRemoveFromSet(QueueSetMemberHandle_t xQueueOrSemaphore, QueueSetHandle_t xQueueSet);
+/*
+ * Waits up to xTicksToWait for an event of the set. Returns the member it
+ * names, or NULL on timeout.
+ */
+QueueSetMemberHandle_t xQueueSelectFromSet(QueueSetHandle_t xQueueSet, const TickType_t xTicksToWait);
+QueueSetMemberHandle_t xQueueSelectFromSetFromISR(QueueSetHandle_t xQueueSet);
+
+/*
+ * Static creation: the record lives in *pxStaticQueue and the items in
+ * pucQueueStorage (uxQueueLength * uxItemSize bytes, NULL for items of size
+ * 0), both owned by the caller and valid until vQueueDelete. A NULL record
+ * fails the assertion. Available whatever configSUPPORT_STATIC_ALLOCATION says.
+ */
+QueueHandle_t xQueueGenericCreateStatic(const UBaseType_t uxQueueLength, const UBaseType_t uxItemSize,
+                                        uint8_t* pucQueueStorage, StaticQueue_t* pxStaticQueue,
+                                        const uint8_t ucQueueType);
+#define xQueueCreateStatic(uxQueueLength, uxItemSize, pucQueueStorage, pxQueueBuffer) \
+    xQueueGenericCreateStatic((uxQueueLength), (uxItemSize), (pucQueueStorage), (pxQueueBuffer), queueQUEUE_TYPE_BASE)
+QueueHandle_t xQueueCreateMutexStatic(const uint8_t ucQueueType, StaticQueue_t* pxStaticQueue);
+QueueHandle_t xQueueCreateCountingSemaphoreStatic(const UBaseType_t uxMaxCount, const UBaseType_t uxInitialCount,
+                                                  StaticQueue_t* pxStaticQueue);
+
+/* Trace facility: the queue's type (queueQUEUE_TYPE_...) and a number of the application's choice, 0 at creation. */
+uint8_t ucQueueGetQueueType(QueueHandle_t xQueue);
+UBaseType_t uxQueueGetQueueNumber(QueueHandle_t xQueue);
+void vQueueSetQueueNumber(QueueHandle_t xQueue, UBaseType_t uxQueueNumber);
+
 #ifdef __cplusplus
 }
 #endif

@@ -40,4 +40,14 @@ typedef QueueHandle_t SemaphoreHandle_t;
 #define uxSemaphoreGetCountFromISR(xSemaphore) uxQueueMessagesWaitingFromISR((QueueHandle_t)(xSemaphore))
 #define vSemaphoreDelete(xSemaphore) vQueueDelete((QueueHandle_t)(xSemaphore))
 
+/* Static creation: the record lives in *pxSemaphoreBuffer, owned by the caller until vSemaphoreDelete. */
+#define xSemaphoreCreateBinaryStatic(pxStaticSemaphore)                                                   \
+    xQueueGenericCreateStatic((UBaseType_t)semBINARY_SEMAPHORE_QUEUE_LENGTH, semSEMAPHORE_QUEUE_ITEM_LENGTH, \
+                              NULL, (pxStaticSemaphore), queueQUEUE_TYPE_BINARY_SEMAPHORE)
+#define xSemaphoreCreateCountingStatic(uxMaxCount, uxInitialCount, pxSemaphoreBuffer) \
+    xQueueCreateCountingSemaphoreStatic((uxMaxCount), (uxInitialCount), (pxSemaphoreBuffer))
+#define xSemaphoreCreateMutexStatic(pxMutexBuffer) xQueueCreateMutexStatic(queueQUEUE_TYPE_MUTEX, (pxMutexBuffer))
+#define xSemaphoreCreateRecursiveMutexStatic(pxStaticSemaphore) \
+    xQueueCreateMutexStatic(queueQUEUE_TYPE_RECURSIVE_MUTEX, (pxStaticSemaphore))
+
 #endif

@@ -101,6 +101,14 @@ BaseType_t xTimerPendFunctionCallFromISR(PendedFunction_t xFunctionToPend, void*
 /* The timer service task, or NULL before the scheduler starts. */
 TaskHandle_t xTimerGetTimerDaemonTaskHandle(void);
 
+/*
+ * As xTimerCreate, with the timer record in *pxTimerBuffer, owned by the
+ * caller until the timer service task has carried out xTimerDelete.
+ */
+TimerHandle_t xTimerCreateStatic(const char* const pcTimerName, const TickType_t xTimerPeriodInTicks,
+                                 const BaseType_t xAutoReload, void* const pvTimerID,
+                                 TimerCallbackFunction_t pxCallbackFunction, StaticTimer_t* pxTimerBuffer);
+
 #ifdef __cplusplus
 }
 #endif

@@ -40,6 +40,13 @@ void describe_wait(const Tcb* task, char* text, size_t size) {
             snprintf(text, size, "event group %p, %s of bits 0x%06x", task->wait_object,
                      task->event_wait_all ? "all" : "any", static_cast<unsigned>(task->event_wait_bits));
             break;
+        case WaitKind::Notification:
+            snprintf(text, size, "notification %lu", task->extension.notify_wait_index);
+            break;
+        case WaitKind::StreamSend:
+        case WaitKind::StreamReceive:
+            snprintf(text, size, "stream buffer %p (%s)", task->wait_object, wait_kind_text(task->wait_kind));
+            break;
     }
 }
 
@@ -54,6 +61,9 @@ const char* wait_kind_text(WaitKind kind) {
         case WaitKind::QueueReceive: return "receive";
         case WaitKind::Mutex: return "take";
         case WaitKind::EventGroup: return "bits";
+        case WaitKind::Notification: return "notification";
+        case WaitKind::StreamSend: return "send";
+        case WaitKind::StreamReceive: return "receive";
     }
     return "?";
 }

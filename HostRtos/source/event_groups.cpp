@@ -1,16 +1,9 @@
 // Event groups: 24 flag bits, and tasks waiting for any or all of a set.
-#include "event_groups.h"
-
-#include "scheduler.h"
+#include "event_group_object.h"
 
 #include <new>
 
 using namespace host_rtos;
-
-struct EventGroupDef_t {
-    EventBits_t bits;
-    WaitList waiters;
-};
 
 namespace {
 
@@ -173,7 +166,7 @@ extern "C" void vEventGroupDelete(EventGroupHandle_t xEventGroup) {
         task->event_satisfied = true;
         wake(task, WakeReason::ObjectDeleted);
     }
-    vPortFree(xEventGroup);
+    if (!xEventGroup->is_static) vPortFree(xEventGroup);
     preempt_if_needed();
     leave();
 }

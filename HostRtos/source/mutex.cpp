@@ -116,7 +116,7 @@ BaseType_t give_mutex(QueueDefinition* queue, Tcb* me, bool may_preempt) {
         remove_held(me, queue);
         recompute_priority(me);
     }
-    wake_first(queue->receivers, WakeReason::Event);
+    announce_item(queue, true);
     if (may_preempt) preempt_if_needed();
     return pdPASS;
 }

@@ -19,6 +19,8 @@ void store_item(QueueDefinition* queue, UBaseType_t index, const void* item) {
     if (queue->item_size != 0 && item != nullptr) memcpy(slot(queue, index), item, queue->item_size);
 }
 
+} // namespace
+
 void copy_in(QueueDefinition* queue, const void* item, BaseType_t position) {
     if (position == queueOVERWRITE && queue->count == queue->length) {
         // Only for queues of length 1: the item replaces the one there.
@@ -33,6 +35,8 @@ void copy_in(QueueDefinition* queue, const void* item, BaseType_t position) {
     }
     queue->count++;
 }
+
+namespace {
 
 void copy_out(QueueDefinition* queue, void* buffer) {
     if (queue->item_size != 0) memcpy(buffer, slot(queue, queue->read_index), queue->item_size);
@@ -54,8 +58,9 @@ BaseType_t send(QueueDefinition* queue, const void* item, TickType_t ticks, Base
     bool has_deadline = false;
     for (;;) {
         if (queue->count < queue->length || position == queueOVERWRITE) {
+            const UBaseType_t count_before = queue->count;
             copy_in(queue, item, position);
-            wake_first(queue->receivers, WakeReason::Event);
+            announce_item(queue, queue->count > count_before);
             if (may_preempt) preempt_if_needed();
             leave();
             return pdPASS;
@@ -114,11 +119,18 @@ QueueDefinition* create_queue(UBaseType_t length, UBaseType_t item_size, uint8_t
     const size_t storage_size = static_cast<size_t>(length) * item_size;
     void* memory = pvPortMalloc(sizeof(QueueDefinition) + storage_size);
     if (memory == nullptr) return nullptr;
-    auto* queue = new (memory) QueueDefinition {};
+    return construct_queue(memory, static_cast<uint8_t*>(memory) + sizeof(QueueDefinition), length, item_size,
+                           type, false);
+}
+
+QueueDefinition* construct_queue(void* record, uint8_t* storage, UBaseType_t length, UBaseType_t item_size,
+                                 uint8_t type, bool is_static) {
+    auto* queue = new (record) QueueDefinition {};
     queue->type = type;
     queue->length = length;
     queue->item_size = item_size;
-    queue->storage = static_cast<uint8_t*>(memory) + sizeof(QueueDefinition);
+    queue->storage = storage;
+    queue->is_static = is_static;
     return queue;
 }
 
@@ -255,7 +267,7 @@ extern "C" void vQueueDelete(QueueHandle_t xQueue) {
     wake_all(xQueue->senders, WakeReason::ObjectDeleted);
     wake_all(xQueue->receivers, WakeReason::ObjectDeleted);
     if (is_mutex(xQueue)) forget_mutex(xQueue);
-    vPortFree(xQueue);
+    if (!xQueue->is_static) vPortFree(xQueue);
     preempt_if_needed();
     leave();
 }

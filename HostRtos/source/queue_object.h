@@ -22,6 +22,10 @@ struct QueueDefinition {
     host_rtos::Tcb* holder;
     UBaseType_t recursion;
     QueueDefinition* next_held;  // the holder's other mutexes
+
+    QueueDefinition* set;       // the queue set this queue is a member of, or null
+    UBaseType_t trace_number;   // vQueueSetQueueNumber
+    bool is_static;             // record and storage belong to the application
 };
 
 namespace host_rtos {
@@ -32,6 +36,16 @@ inline bool is_mutex(const QueueDefinition* queue) {
 
 // Allocates and initialises a queue record; null when the heap is exhausted.
 QueueDefinition* create_queue(UBaseType_t length, UBaseType_t item_size, uint8_t type);
+// Initialises a queue record in memory the caller provides, its items in storage.
+QueueDefinition* construct_queue(void* record, uint8_t* storage, UBaseType_t length, UBaseType_t item_size,
+                                 uint8_t type, bool is_static);
+
+// Copies an item in at the back, the front or over the one item (queueOVERWRITE).
+void copy_in(QueueDefinition* queue, const void* item, BaseType_t position);
+// An item arrived (count_grew: the count went up, it replaced none). Wakes the
+// first receiver, or for a member of a queue set posts the member to its set
+// instead (queue_set.cpp).
+void announce_item(QueueDefinition* queue, bool count_grew);
 
 // Semaphore take and mutex give, with the lock held (the queue unit forwards mutexes here).
 BaseType_t take_semaphore(QueueDefinition* queue, Tcb* me, TickType_t ticks);

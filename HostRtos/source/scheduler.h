@@ -8,6 +8,7 @@
 #include "task.h"
 
 #include "intrusive_list.h"
+#include "task_extension.h"
 
 #include <pthread.h>
 #include <stdint.h>
@@ -19,7 +20,10 @@ namespace host_rtos {
 enum class TaskRunState { Ready, Running, Blocked, Suspended, Deleted };
 
 // What a blocked task waits for; used for priority inheritance and the deadlock report.
-enum class WaitKind { None, Delay, Suspend, QueueSend, QueueReceive, Mutex, EventGroup };
+enum class WaitKind {
+    None, Delay, Suspend, QueueSend, QueueReceive, Mutex, EventGroup,
+    Notification, StreamSend, StreamReceive
+};
 
 enum class WakeReason { None, Event, Timeout, ObjectDeleted };
 
@@ -73,6 +77,9 @@ struct tskTaskControlBlock {
 
     bool delete_requested;  // deleted while parked: the thread must leave
     bool thread_gone;       // the thread no longer touches this record
+
+    // Notifications, numbers, aborted waits, static storage.
+    host_rtos::TaskExtension extension;
 };
 
 namespace host_rtos {

@@ -110,8 +110,7 @@ void reclaim_deleted_tasks() {
             scheduler.task_count--;
             orphan_held_mutexes(task);
             pthread_cond_destroy(&task->wake);
-            vPortFree(task->stack);
-            vPortFree(task);
+            release_task_memory(task);
         }
         task = next;
     }

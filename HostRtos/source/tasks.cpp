@@ -1,5 +1,6 @@
 // Task creation, deletion and the task queries of task.h.
 #include "clock.h"
+#include "object_construction.h"
 #include "scheduler.h"
 
 #include <cstring>
@@ -37,6 +38,53 @@ bool init_wake_condition(Tcb* task) {
 
 } // namespace
 
+namespace host_rtos {
+
+BaseType_t start_task_in(void* record, StackType_t* stack, bool is_static, TaskFunction_t code, const char* name,
+                         configSTACK_DEPTH_TYPE depth, void* parameters, UBaseType_t priority,
+                         TaskHandle_t* created) {
+    Tcb* task = new (record) Tcb {};
+    if (name != nullptr) {
+        strncpy(task->name, name, sizeof(task->name) - 1);
+        task->name[sizeof(task->name) - 1] = '\0';
+    }
+    task->base_priority = priority;
+    task->priority = priority;
+    task->code = code;
+    task->parameter = parameters;
+    task->wake_time = portMAX_DELAY;
+    task->stack = stack;
+    task->stack_depth = depth;
+    task->extension.is_static = is_static;
+    if (!init_wake_condition(task)) {
+        if (!is_static) {
+            vPortFree(task);
+            vPortFree(stack);
+        }
+        return errCOULD_NOT_ALLOCATE_REQUIRED_MEMORY;
+    }
+
+    lock();
+    add_task(task);
+    // The handle is known before the new task can run.
+    if (created != nullptr) *created = task;
+    if (!start_thread(task)) {
+        task->state = TaskRunState::Deleted;
+        task->thread_gone = true;
+        reclaim_deleted_tasks();
+        if (created != nullptr) *created = nullptr;
+        unlock();
+        return errCOULD_NOT_ALLOCATE_REQUIRED_MEMORY;
+    }
+    unlock();
+    // A new task of higher priority runs at once.
+    enter();
+    leave();
+    return pdPASS;
+}
+
+} // namespace host_rtos
+
 extern "C" BaseType_t xTaskCreate(TaskFunction_t pxTaskCode, const char* const pcName,
                                   const configSTACK_DEPTH_TYPE uxStackDepth, void* const pvParameters,
                                   UBaseType_t uxPriority, TaskHandle_t* const pxCreatedTask) {
@@ -49,41 +97,8 @@ extern "C" BaseType_t xTaskCreate(TaskFunction_t pxTaskCode, const char* const p
         vPortFree(stack);
         return errCOULD_NOT_ALLOCATE_REQUIRED_MEMORY;
     }
-    Tcb* task = new (memory) Tcb {};
-    if (pcName != nullptr) {
-        strncpy(task->name, pcName, sizeof(task->name) - 1);
-        task->name[sizeof(task->name) - 1] = '\0';
-    }
-    task->base_priority = uxPriority;
-    task->priority = uxPriority;
-    task->code = pxTaskCode;
-    task->parameter = pvParameters;
-    task->wake_time = portMAX_DELAY;
-    task->stack = stack;
-    task->stack_depth = uxStackDepth;
-    if (!init_wake_condition(task)) {
-        vPortFree(task);
-        vPortFree(stack);
-        return errCOULD_NOT_ALLOCATE_REQUIRED_MEMORY;
-    }
-
-    lock();
-    add_task(task);
-    // The handle is known before the new task can run.
-    if (pxCreatedTask != nullptr) *pxCreatedTask = task;
-    if (!start_thread(task)) {
-        task->state = TaskRunState::Deleted;
-        task->thread_gone = true;
-        reclaim_deleted_tasks();
-        if (pxCreatedTask != nullptr) *pxCreatedTask = nullptr;
-        unlock();
-        return errCOULD_NOT_ALLOCATE_REQUIRED_MEMORY;
-    }
-    unlock();
-    // A new task of higher priority runs at once.
-    enter();
-    leave();
-    return pdPASS;
+    return start_task_in(memory, stack, false, pxTaskCode, pcName, uxStackDepth, pvParameters, uxPriority,
+                         pxCreatedTask);
 }
 
 extern "C" void vTaskDelete(TaskHandle_t xTaskToDelete) {
@@ -224,10 +239,9 @@ extern "C" UBaseType_t uxTaskGetNumberOfTasks(void) {
     return count;
 }
 
-extern "C" UBaseType_t uxTaskGetStackHighWaterMark(TaskHandle_t xTask) {
-    Tcb* me = enter();
-    const Tcb* task = xTask != nullptr ? xTask : me;
-    HOST_RTOS_ASSERT_LOCKED(task != nullptr);
+namespace host_rtos {
+
+UBaseType_t free_stack_words(const Tcb* task) {
     // Free words: the depth less what the thread stack has been seen to use,
     // kept between 1 and depth - 1 for a live task.
     UBaseType_t depth = task->stack_depth;
@@ -235,6 +249,16 @@ extern "C" UBaseType_t uxTaskGetStackHighWaterMark(TaskHandle_t xTask) {
     UBaseType_t free_words = used_words < depth ? depth - used_words : 0;
     if (free_words >= depth) free_words = depth > 1 ? depth - 1 : depth;
     if (free_words == 0 && depth > 0) free_words = 1;
+    return free_words;
+}
+
+} // namespace host_rtos
+
+extern "C" UBaseType_t uxTaskGetStackHighWaterMark(TaskHandle_t xTask) {
+    Tcb* me = enter();
+    const Tcb* task = xTask != nullptr ? xTask : me;
+    HOST_RTOS_ASSERT_LOCKED(task != nullptr);
+    const UBaseType_t free_words = free_stack_words(task);
     leave();
     return free_words;
 }

@@ -8,6 +8,7 @@
 #include "timers.h"
 
 #include "clock.h"
+#include "object_construction.h"
 #include "queue_object.h"
 
 #include <new>
@@ -23,6 +24,7 @@ struct tmrTimerControl {
     TickType_t expiry;
     void* id;
     TimerCallbackFunction_t callback;
+    bool is_static;  // the record belongs to the application
 };
 
 namespace {
@@ -131,7 +133,7 @@ void process_command(const TimerCommand& message) {
             lock();
             disarm(timer);
             unlock();
-            vPortFree(timer);
+            if (!timer->is_static) vPortFree(timer);
             return;
         default: configASSERT(0);
     }
@@ -181,22 +183,33 @@ void start_timer_service() {
     configASSERT(result == pdPASS);
 }
 
+TimerHandle_t construct_timer(void* record, bool is_static, const char* name, TickType_t period,
+                              BaseType_t auto_reload, void* id, TimerCallbackFunction_t callback) {
+    static_assert(sizeof(StaticTimer_t) >= sizeof(tmrTimerControl), "StaticTimer_t too small");
+    static_assert(alignof(StaticTimer_t) >= alignof(tmrTimerControl), "StaticTimer_t under-aligned");
+    if (get_command_queue() == nullptr) return nullptr;
+    auto* timer = new (record) tmrTimerControl {};
+    timer->name = name;
+    timer->period = period;
+    timer->is_auto_reload = auto_reload != pdFALSE;
+    timer->id = id;
+    timer->callback = callback;
+    timer->is_static = is_static;
+    return timer;
+}
+
 } // namespace host_rtos
 
 extern "C" TimerHandle_t xTimerCreate(const char* const pcTimerName, const TickType_t xTimerPeriodInTicks,
                                       const BaseType_t xAutoReload, void* const pvTimerID,
                                       TimerCallbackFunction_t pxCallbackFunction) {
     configASSERT(xTimerPeriodInTicks > 0);
+    // The command queue comes first: a timer is never left without one.
     if (get_command_queue() == nullptr) return nullptr;
     void* memory = pvPortMalloc(sizeof(tmrTimerControl));
     if (memory == nullptr) return nullptr;
-    auto* timer = new (memory) tmrTimerControl {};
-    timer->name = pcTimerName;
-    timer->period = xTimerPeriodInTicks;
-    timer->is_auto_reload = xAutoReload != pdFALSE;
-    timer->id = pvTimerID;
-    timer->callback = pxCallbackFunction;
-    return timer;
+    return construct_timer(memory, false, pcTimerName, xTimerPeriodInTicks, xAutoReload, pvTimerID,
+                           pxCallbackFunction);
 }
 
 extern "C" BaseType_t xTimerGenericCommand(TimerHandle_t xTimer, const BaseType_t xCommandID,

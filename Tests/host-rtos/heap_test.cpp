@@ -83,6 +83,8 @@ TEST_CASE("the minimum ever free size remembers the low point") {
 
 TEST_CASE("every creation fails cleanly on an exhausted heap") {
     Exhaustion exhaustion(64);
+    // The smallest blocks take the rest, whatever fragment the large ones left.
+    Exhaustion remainder(1);
     const size_t free_left = xPortGetFreeHeapSize();
     CHECK_EQ(xQueueCreate(1, sizeof(int)), nullptr);
     CHECK_EQ(xSemaphoreCreateMutex(), nullptr);

@@ -44,6 +44,7 @@ void vAssertCalled(unsigned long line, const char* file);
 #define configUSE_COUNTING_SEMAPHORES           1
 #define configUSE_QUEUE_SETS                    1
 #define configQUEUE_REGISTRY_SIZE               10
+#define configUSE_TASK_NOTIFICATIONS            1
 #define configTASK_NOTIFICATION_ARRAY_ENTRIES   2
 #define configNUM_THREAD_LOCAL_STORAGE_POINTERS 5
 
@@ -55,6 +56,7 @@ void vAssertCalled(unsigned long line, const char* file);
 
 /* Hooks, checking and statistics. */
 #define configUSE_TRACE_FACILITY                1
+#define configUSE_STATS_FORMATTING_FUNCTIONS    1
 #define configUSE_IDLE_HOOK                     0
 #define configUSE_TICK_HOOK                     0
 #define configUSE_MALLOC_FAILED_HOOK            0
@@ -62,22 +64,28 @@ void vAssertCalled(unsigned long line, const char* file);
 #define configCHECK_FOR_STACK_OVERFLOW          0
 #define configGENERATE_RUN_TIME_STATS           0
 
-/* Optional API functions used by the kernel and the check program. */
+/* Optional API functions: those the kernel and the check program call, and
+ * the others the kernel's users are likely to call. */
 #define INCLUDE_vTaskDelete                     1
 #define INCLUDE_vTaskDelay                      1
 #define INCLUDE_xTaskDelayUntil                 1
+#define INCLUDE_vTaskDelayUntil                 1
 #define INCLUDE_vTaskPrioritySet                1
 #define INCLUDE_uxTaskPriorityGet               1
 #define INCLUDE_vTaskSuspend                    1
+#define INCLUDE_xTaskResumeFromISR              1
+#define INCLUDE_xTaskAbortDelay                 1
 #define INCLUDE_eTaskGetState                   1
 #define INCLUDE_uxTaskGetStackHighWaterMark     1
+#define INCLUDE_uxTaskGetStackHighWaterMark2    1
 #define INCLUDE_xTaskGetCurrentTaskHandle       1
+#define INCLUDE_xTaskGetHandle                  1
+#define INCLUDE_xTaskGetIdleTaskHandle          1
 #define INCLUDE_xTaskGetSchedulerState          1
 #define INCLUDE_xTimerPendFunctionCall          1
 #define INCLUDE_xQueueGetMutexHolder            1
 #define INCLUDE_xSemaphoreGetMutexHolder        1
 #define INCLUDE_xTimerGetTimerDaemonTaskHandle  1
-/* Used by the host RTOS's own tests. */
-#define INCLUDE_xTaskGetHandle                  1
+#define INCLUDE_xEventGroupSetBitsFromISR       1
 
 #endif
