@@ -180,10 +180,10 @@ extern "C" size_t xStreamBufferSendFromISR(StreamBufferHandle_t xStreamBuffer, c
                                            size_t xDataLengthBytes, BaseType_t* const pxHigherPriorityTaskWoken) {
     configASSERT(xStreamBuffer != nullptr);
     configASSERT(pvTxData != nullptr || xDataLengthBytes == 0);
-    enter();
+    lock();  // no task switch here, as in an interrupt handler
     const size_t written = write_data(xStreamBuffer, pvTxData, xDataLengthBytes);
     report_woken(wake_receiver_if_triggered(xStreamBuffer, written), pxHigherPriorityTaskWoken);
-    leave();
+    unlock();
     return written;
 }
 
@@ -198,10 +198,10 @@ extern "C" size_t xStreamBufferReceiveFromISR(StreamBufferHandle_t xStreamBuffer
                                               size_t xBufferLengthBytes, BaseType_t* const pxHigherPriorityTaskWoken) {
     configASSERT(xStreamBuffer != nullptr);
     configASSERT(pvRxData != nullptr || xBufferLengthBytes == 0);
-    enter();
+    lock();  // no task switch here, as in an interrupt handler
     const size_t received = read_data(xStreamBuffer, pvRxData, xBufferLengthBytes);
     if (received > 0) report_woken(wake_first(xStreamBuffer->senders, WakeReason::Event), pxHigherPriorityTaskWoken);
-    leave();
+    unlock();
     return received;
 }
 
@@ -292,19 +292,19 @@ extern "C" size_t xStreamBufferNextMessageLengthBytes(StreamBufferHandle_t xStre
 extern "C" BaseType_t xStreamBufferSendCompletedFromISR(StreamBufferHandle_t xStreamBuffer,
                                                         BaseType_t* pxHigherPriorityTaskWoken) {
     configASSERT(xStreamBuffer != nullptr);
-    enter();
+    lock();  // no task switch here, as in an interrupt handler
     Tcb* woken = wake_first(xStreamBuffer->receivers, WakeReason::Event);
     report_woken(woken, pxHigherPriorityTaskWoken);
-    leave();
+    unlock();
     return woken != nullptr ? pdTRUE : pdFALSE;
 }
 
 extern "C" BaseType_t xStreamBufferReceiveCompletedFromISR(StreamBufferHandle_t xStreamBuffer,
                                                            BaseType_t* pxHigherPriorityTaskWoken) {
     configASSERT(xStreamBuffer != nullptr);
-    enter();
+    lock();  // no task switch here, as in an interrupt handler
     Tcb* woken = wake_first(xStreamBuffer->senders, WakeReason::Event);
     report_woken(woken, pxHigherPriorityTaskWoken);
-    leave();
+    unlock();
     return woken != nullptr ? pdTRUE : pdFALSE;
 }

@@ -82,7 +82,8 @@ extern "C" BaseType_t xTaskGenericNotifyFromISR(TaskHandle_t xTaskToNotify, UBas
                                                 BaseType_t* pxHigherPriorityTaskWoken) {
     configASSERT(xTaskToNotify != nullptr);
     assert_index(uxIndexToNotify);
-    enter();
+    // As in an interrupt handler, no task switch happens here, not even on entry.
+    lock();
     Tcb* woken = nullptr;
     const BaseType_t result =
         notify(xTaskToNotify, uxIndexToNotify, ulValue, eAction, pulPreviousNotificationValue, &woken);
@@ -94,7 +95,7 @@ extern "C" BaseType_t xTaskGenericNotifyFromISR(TaskHandle_t xTaskToNotify, UBas
         // Lets an idle system see the readied task; never switches here.
         if (self() == nullptr) preempt_if_needed();
     }
-    leave();
+    unlock();
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "task_fixture.h"
 
+#include <thread>
+
 namespace host_rtos_test {
 
 TaskSet::~TaskSet() {
@@ -52,6 +54,12 @@ std::string EventLog::joined() const {
         result += event;
     }
     return result;
+}
+
+void run_in_foreign_thread(const std::function<void()>& body) {
+    // Joining is no RTOS call: no other task runs and the clock does not jump.
+    std::thread thread(body);
+    thread.join();
 }
 
 void let_lower_tasks_run() {

@@ -50,6 +50,11 @@ struct EventLog {
     std::string joined() const;
 };
 
+// Runs body on a POSIX thread that is not a task, as an interrupt source
+// would, and waits for it to end. The caller keeps the processor meanwhile:
+// tasks the body readies run at the caller's next RTOS call.
+void run_in_foreign_thread(const std::function<void()>& body);
+
 // Lets every task of lower priority run until all of them block or end; the
 // clock does not jump meanwhile.
 void let_lower_tasks_run();
