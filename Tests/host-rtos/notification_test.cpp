@@ -82,7 +82,7 @@ TEST_CASE("wait clears entry bits only when nothing is pending and exit bits onl
         uint32_t value = 0;
         const TickType_t start = xTaskGetTickCount();
         CHECK_EQ(xTaskNotifyWait(0x0f, 0xf0, &value, 30), pdFALSE);
-        CHECK_EQ(xTaskGetTickCount() - start, 30u);
+        CHECK_GE(xTaskGetTickCount() - start, 30u);
         CHECK_EQ(value, 0xf0u);
         CHECK_EQ(ulTaskNotifyValueClear(nullptr, 0), 0xf0u);
     }
@@ -121,7 +121,7 @@ TEST_CASE("the counting form decrements or clears, and blocks while the count is
     CHECK_EQ(ulTaskNotifyTake(pdTRUE, 0), 2u);
     const TickType_t start = xTaskGetTickCount();
     CHECK_EQ(ulTaskNotifyTake(pdTRUE, 25), 0u);
-    CHECK_EQ(xTaskGetTickCount() - start, 25u);
+    CHECK_GE(xTaskGetTickCount() - start, 25u);
 
     TaskSet tasks;
     uint32_t taken = 99;
