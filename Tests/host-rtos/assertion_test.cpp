@@ -7,7 +7,9 @@
 #include <doctest/doctest.h>
 #include <event_groups.h>
 #include <host_rtos.h>
+#include <message_buffer.h>
 #include <semphr.h>
+#include <stream_buffer.h>
 #include <timers.h>
 
 #include <csignal>
@@ -70,6 +72,40 @@ TEST_CASE("refused arguments fail the assertion") {
              static int not_from_heap[8];
              vPortFree(&not_from_heap[4]);
          }},
+        {"notification of a null task", [] { xTaskNotifyGive(nullptr); }},
+        {"notification index out of range",
+         [] { xTaskNotifyIndexed(xTaskGetCurrentTaskHandle(), configTASK_NOTIFICATION_ARRAY_ENTRIES, 1, eSetBits); }},
+        {"notification wait index out of range",
+         [] { xTaskNotifyWaitIndexed(configTASK_NOTIFICATION_ARRAY_ENTRIES, 0, 0, nullptr, 0); }},
+        {"notification take index out of range",
+         [] { ulTaskNotifyTakeIndexed(configTASK_NOTIFICATION_ARRAY_ENTRIES, pdTRUE, 0); }},
+        {"stream buffer of size 0", [] { xStreamBufferCreate(0, 0); }},
+        {"trigger level above the size", [] { xStreamBufferCreate(4, 5); }},
+        {"message buffer no larger than a length", [] { xMessageBufferCreate(sizeof(size_t)); }},
+        {"send to a null stream buffer", [] { xStreamBufferSend(nullptr, "x", 1, 0); }},
+        {"static queue without a record", [] { xQueueCreateStatic(1, sizeof(int), nullptr, nullptr); }},
+        {"static queue of items without storage", [] {
+             static StaticQueue_t record;
+             xQueueCreateStatic(1, sizeof(int), nullptr, &record);
+         }},
+        {"static task without a stack", [] {
+             static StaticTask_t record;
+             xTaskCreateStatic(nothing, "no stack", 64, nullptr, 1, nullptr, &record);
+         }},
+        {"static stream buffer without storage", [] {
+             static StaticStreamBuffer_t record;
+             xStreamBufferCreateStatic(4, 1, nullptr, &record);
+         }},
+        {"queue set too short for its members", [] {
+             QueueHandle_t first = xQueueCreate(1, sizeof(int));
+             QueueHandle_t second = xQueueCreate(1, sizeof(int));
+             QueueSetHandle_t set = xQueueCreateSet(1);
+             xQueueAddToSet(first, set);
+             xQueueAddToSet(second, set);
+             int value = 1;
+             xQueueSend(first, &value, 0);
+             xQueueSend(second, &value, 0);
+         }},
     };
     for (const auto& c : cases) check_asserts(c.what, c.body);
     vQueueDelete(queue);
@@ -88,6 +124,27 @@ TEST_CASE("giving a mutex held by another task fails the assertion") {
     check_asserts("give by a task that is not the holder", [mutex] { xSemaphoreGive(mutex); });
     vTaskResume(holder);
     vSemaphoreDelete(mutex);
+}
+
+TEST_CASE("a second task waiting on the same end of a stream buffer fails the assertion") {
+    TaskSet tasks;
+    StreamBufferHandle_t buffer = xStreamBufferCreate(4, 1);
+    tasks.spawn("reader", 5, [&] {
+        char out[4];
+        xStreamBufferReceive(buffer, out, sizeof(out), portMAX_DELAY);
+    });
+    check_asserts("second reader", [buffer] {
+        char out[4];
+        xStreamBufferReceive(buffer, out, sizeof(out), 10);
+    });
+    xStreamBufferSend(buffer, "read", 4, 0);  // taken by the waiting reader
+    xStreamBufferSend(buffer, "full", 4, 0);
+    tasks.spawn("writer", 5, [&] { xStreamBufferSend(buffer, "more", 4, portMAX_DELAY); });
+    check_asserts("second writer", [buffer] { xStreamBufferSend(buffer, "x", 1, 10); });
+    char out[4];
+    xStreamBufferReceive(buffer, out, sizeof(out), 0);
+    xStreamBufferReceive(buffer, out, sizeof(out), 0);
+    vStreamBufferDelete(buffer);
 }
 
 TEST_CASE("a forked child is the forking task alone and can use the RTOS without blocking") {
