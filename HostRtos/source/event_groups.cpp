@@ -144,10 +144,11 @@ extern "C" BaseType_t xEventGroupSetBitsFromISR(EventGroupHandle_t xEventGroup, 
                                                 BaseType_t* pxHigherPriorityTaskWoken) {
     configASSERT(xEventGroup != nullptr);
     configASSERT((uxBitsToSet & CONTROL_BITS) == 0);
-    enter();
+    // No task switch here, not even on entry, as in an interrupt handler.
+    lock();
     set_bits(xEventGroup, uxBitsToSet);
     if (pxHigherPriorityTaskWoken != nullptr && higher_priority_ready()) *pxHigherPriorityTaskWoken = pdTRUE;
-    leave();
+    unlock();
     return pdPASS;
 }
 

@@ -47,8 +47,16 @@ void remove_front(QueueDefinition* queue) {
     queue->count--;
 }
 
+// The FromISR forms (may_preempt false) switch no task, not even on entry:
+// an interrupt handler may call several before it yields.
+Tcb* enter_call(bool may_preempt) {
+    if (may_preempt) return enter();
+    lock();
+    return self();
+}
+
 BaseType_t send(QueueDefinition* queue, const void* item, TickType_t ticks, BaseType_t position, bool may_preempt) {
-    Tcb* me = enter();
+    Tcb* me = enter_call(may_preempt);
     if (is_mutex(queue)) {
         const BaseType_t result = give_mutex(queue, me, may_preempt);
         leave();
@@ -78,7 +86,7 @@ BaseType_t send(QueueDefinition* queue, const void* item, TickType_t ticks, Base
 }
 
 BaseType_t receive(QueueDefinition* queue, void* buffer, TickType_t ticks, bool is_peek, bool may_preempt) {
-    Tcb* me = enter();
+    Tcb* me = enter_call(may_preempt);
     if (is_mutex(queue) && !is_peek) {
         const BaseType_t result = take_semaphore(queue, me, ticks);
         leave();

@@ -3,7 +3,9 @@
 #include "task_fixture.h"
 
 #include <doctest/doctest.h>
+#include <event_groups.h>
 #include <queue.h>
+#include <semphr.h>
 
 #include <cstring>
 
@@ -234,4 +236,39 @@ TEST_CASE("FromISR forms never block and tell whether a higher task was woken") 
     CHECK_EQ(xQueueIsQueueEmptyFromISR(queue), pdTRUE);
     CHECK_EQ(uxQueueMessagesWaitingFromISR(queue), 0u);
     vQueueDelete(queue);
+}
+
+TEST_CASE("FromISR forms called in a row from task code switch only at the yield") {
+    TaskSet tasks;
+    EventLog log;
+    QueueHandle_t queue = xQueueCreate(2, sizeof(int));
+    SemaphoreHandle_t semaphore = xSemaphoreCreateBinary();
+    EventGroupHandle_t group = xEventGroupCreate();
+    tasks.spawn("receiver", 5, [&] {
+        int out = 0;
+        xQueueReceive(queue, &out, portMAX_DELAY);
+        log.add("receiver");
+    });
+    tasks.spawn("taker", 5, [&] {
+        xSemaphoreTake(semaphore, portMAX_DELAY);
+        log.add("taker");
+    });
+    tasks.spawn("waiter", 5, [&] {
+        xEventGroupWaitBits(group, 0x1, pdTRUE, pdFALSE, portMAX_DELAY);
+        log.add("waiter");
+    });
+    BaseType_t woken = pdFALSE;
+    int value = 1;
+    xQueueSendFromISR(queue, &value, &woken);
+    log.add("isr");
+    xSemaphoreGiveFromISR(semaphore, &woken);
+    log.add("isr");
+    xEventGroupSetBitsFromISR(group, 0x1, &woken);
+    log.add("isr");
+    CHECK_EQ(woken, pdTRUE);
+    portYIELD_FROM_ISR(woken);
+    CHECK_EQ(log.joined(), "isr isr isr receiver taker waiter");
+    vQueueDelete(queue);
+    vSemaphoreDelete(semaphore);
+    vEventGroupDelete(group);
 }
