@@ -1,7 +1,8 @@
 /*
  * The host RTOS: the FreeRTOS API (FreeRTOS.h, task.h, queue.h, semphr.h,
- * event_groups.h, timers.h) implemented on POSIX threads, plus the few calls
- * of its own declared here.
+ * event_groups.h, timers.h, stream_buffer.h, message_buffer.h) implemented on
+ * POSIX threads, plus the few calls of its own declared here. README.md lists
+ * what of the FreeRTOS API it provides and what it does not.
  *
  * Scheduling model
  * - Every task is a POSIX thread with an ordinary thread stack, but only one
@@ -34,6 +35,26 @@
  * - A process forked from a task holds that task alone. There it keeps its
  *   name and handle and may use every function that does not block; no other
  *   task runs, and a wait with a timeout simply times out.
+ * - FromISR forms never switch tasks, not even on entry, so a handler's calls
+ *   in a row all happen first. Called from a task, the tasks they ready run
+ *   at portYIELD_FROM_ISR or the task's next RTOS call; called from a thread
+ *   that is not a task (a simulated interrupt), at the running task's next
+ *   RTOS call.
+ * - A task waiting for a notification is blocked, also without a timeout, so
+ *   vTaskResume does not end its wait; vTaskSuspend does (as on FreeRTOS).
+ *   xTaskAbortDelay ends any blocked task's wait as if its time were up.
+ * - Stream and message buffers have one writer and one reader: a second task
+ *   waiting on the same end fails the assertion. Their waits, like those of
+ *   every object, leave the task's notifications alone.
+ * - A queue or semaphore in a queue set announces its items to the set
+ *   instead of waking its own receivers.
+ * - Every object can also live in the application's memory (the static
+ *   creation functions, offered whatever configSUPPORT_STATIC_ALLOCATION
+ *   says). The idle and timer service tasks always come from the RTOS heap:
+ *   vApplicationGetIdleTaskMemory and vApplicationGetTimerTaskMemory are
+ *   never called.
+ * - The task table (uxTaskGetSystemState, vTaskListTasks) lists tasks in the
+ *   order of creation; there are no run-time statistics.
  */
 #ifndef HOST_RTOS_H
 #define HOST_RTOS_H

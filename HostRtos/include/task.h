@@ -4,8 +4,8 @@
  * Each task runs on its own POSIX thread, but only one task runs at a time:
  * the highest-priority ready task, first come first served among equal
  * priorities, without time slicing. See host_rtos.h for the whole model.
- * Functions ending in FromISR may be called from task code: the host has no
- * interrupts.
+ * Functions ending in FromISR may be called from task code or from a thread
+ * that is not a task (a simulated interrupt); they never switch tasks.
  */
 #ifndef INC_TASK_H
 #define INC_TASK_H

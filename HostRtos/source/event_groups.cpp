@@ -153,7 +153,11 @@ extern "C" BaseType_t xEventGroupSetBitsFromISR(EventGroupHandle_t xEventGroup, 
 }
 
 extern "C" BaseType_t xEventGroupClearBitsFromISR(EventGroupHandle_t xEventGroup, const EventBits_t uxBitsToClear) {
-    xEventGroupClearBits(xEventGroup, uxBitsToClear);
+    configASSERT(xEventGroup != nullptr);
+    configASSERT((uxBitsToClear & CONTROL_BITS) == 0);
+    lock();
+    xEventGroup->bits &= ~uxBitsToClear;
+    unlock();
     return pdPASS;
 }
 

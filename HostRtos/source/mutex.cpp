@@ -182,4 +182,11 @@ extern "C" TaskHandle_t xQueueGetMutexHolder(QueueHandle_t xSemaphore) {
     return holder;
 }
 
-extern "C" TaskHandle_t xQueueGetMutexHolderFromISR(QueueHandle_t xSemaphore) { return xQueueGetMutexHolder(xSemaphore); }
+extern "C" TaskHandle_t xQueueGetMutexHolderFromISR(QueueHandle_t xSemaphore) {
+    configASSERT(xSemaphore != nullptr);
+    // No task switch from a FromISR form, not even on entry.
+    lock();
+    TaskHandle_t holder = is_mutex(xSemaphore) && xSemaphore->count == 0 ? xSemaphore->holder : nullptr;
+    unlock();
+    return holder;
+}

@@ -234,7 +234,13 @@ extern "C" UBaseType_t uxQueueMessagesWaiting(const QueueHandle_t xQueue) {
     return count;
 }
 
-extern "C" UBaseType_t uxQueueMessagesWaitingFromISR(const QueueHandle_t xQueue) { return uxQueueMessagesWaiting(xQueue); }
+extern "C" UBaseType_t uxQueueMessagesWaitingFromISR(const QueueHandle_t xQueue) {
+    configASSERT(xQueue != nullptr);
+    lock();
+    const UBaseType_t count = xQueue->count;
+    unlock();
+    return count;
+}
 
 extern "C" UBaseType_t uxQueueSpacesAvailable(const QueueHandle_t xQueue) {
     configASSERT(xQueue != nullptr);
@@ -245,11 +251,11 @@ extern "C" UBaseType_t uxQueueSpacesAvailable(const QueueHandle_t xQueue) {
 }
 
 extern "C" BaseType_t xQueueIsQueueEmptyFromISR(const QueueHandle_t xQueue) {
-    return uxQueueMessagesWaiting(xQueue) == 0 ? pdTRUE : pdFALSE;
+    return uxQueueMessagesWaitingFromISR(xQueue) == 0 ? pdTRUE : pdFALSE;
 }
 
 extern "C" BaseType_t xQueueIsQueueFullFromISR(const QueueHandle_t xQueue) {
-    return uxQueueSpacesAvailable(xQueue) == 0 ? pdTRUE : pdFALSE;
+    return uxQueueMessagesWaitingFromISR(xQueue) == xQueue->length ? pdTRUE : pdFALSE;
 }
 
 extern "C" BaseType_t xQueueGenericReset(QueueHandle_t xQueue, BaseType_t xNewQueue) {

@@ -91,6 +91,14 @@ void report_woken(const Tcb* woken, BaseType_t* higher_priority_task_woken) {
     if (self() == nullptr) preempt_if_needed();
 }
 
+// Empties the buffer unless a task waits on it (lock held).
+BaseType_t reset(StreamBufferDef_t* buffer) {
+    if (!buffer->senders.empty() || !buffer->receivers.empty()) return pdFAIL;
+    buffer->count = 0;
+    buffer->read_index = 0;
+    return pdPASS;
+}
+
 size_t send(StreamBufferDef_t* buffer, const void* data, size_t size, TickType_t ticks) {
     enter();
     size_t required = size + prefix_bytes(buffer);
@@ -235,18 +243,17 @@ extern "C" BaseType_t xStreamBufferIsEmpty(StreamBufferHandle_t xStreamBuffer) {
 extern "C" BaseType_t xStreamBufferReset(StreamBufferHandle_t xStreamBuffer) {
     configASSERT(xStreamBuffer != nullptr);
     enter();
-    BaseType_t result = pdFAIL;
-    if (xStreamBuffer->senders.empty() && xStreamBuffer->receivers.empty()) {
-        xStreamBuffer->count = 0;
-        xStreamBuffer->read_index = 0;
-        result = pdPASS;
-    }
+    const BaseType_t result = reset(xStreamBuffer);
     leave();
     return result;
 }
 
 extern "C" BaseType_t xStreamBufferResetFromISR(StreamBufferHandle_t xStreamBuffer) {
-    return xStreamBufferReset(xStreamBuffer);
+    configASSERT(xStreamBuffer != nullptr);
+    lock();  // no task switch here, as in an interrupt handler
+    const BaseType_t result = reset(xStreamBuffer);
+    unlock();
+    return result;
 }
 
 extern "C" size_t xStreamBufferSpacesAvailable(StreamBufferHandle_t xStreamBuffer) {

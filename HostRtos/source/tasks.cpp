@@ -144,7 +144,15 @@ extern "C" UBaseType_t uxTaskPriorityGet(const TaskHandle_t xTask) {
     return priority;
 }
 
-extern "C" UBaseType_t uxTaskPriorityGetFromISR(const TaskHandle_t xTask) { return uxTaskPriorityGet(xTask); }
+extern "C" UBaseType_t uxTaskPriorityGetFromISR(const TaskHandle_t xTask) {
+    // No task switch from a FromISR form, not even on entry.
+    lock();
+    const Tcb* task = task_or_self(xTask);
+    HOST_RTOS_ASSERT_LOCKED(task != nullptr);
+    const UBaseType_t priority = task->base_priority;
+    unlock();
+    return priority;
+}
 
 extern "C" void vTaskPrioritySet(TaskHandle_t xTask, UBaseType_t uxNewPriority) {
     configASSERT(uxNewPriority < configMAX_PRIORITIES);
@@ -183,14 +191,16 @@ extern "C" void vTaskResume(TaskHandle_t xTaskToResume) {
 
 extern "C" BaseType_t xTaskResumeFromISR(TaskHandle_t xTaskToResume) {
     configASSERT(xTaskToResume != nullptr);
-    Tcb* me = enter();
+    // No task switch from a FromISR form, not even on entry.
+    lock();
+    Tcb* me = self();
     BaseType_t should_yield = pdFALSE;
     if (xTaskToResume != me && xTaskToResume->state == TaskRunState::Suspended) {
         wake(xTaskToResume, WakeReason::None);
         const Tcb* current = current_task();
         should_yield = current != nullptr && xTaskToResume->priority > current->priority ? pdTRUE : pdFALSE;
     }
-    leave();
+    unlock();
     return should_yield;
 }
 

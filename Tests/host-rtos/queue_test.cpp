@@ -257,17 +257,27 @@ TEST_CASE("FromISR forms called in a row from task code switch only at the yield
         xEventGroupWaitBits(group, 0x1, pdTRUE, pdFALSE, portMAX_DELAY);
         log.add("waiter");
     });
+    TaskHandle_t sleeper = tasks.spawn("sleeper", 5, [&] {
+        vTaskSuspend(nullptr);
+        log.add("sleeper");
+    });
     BaseType_t woken = pdFALSE;
     int value = 1;
     xQueueSendFromISR(queue, &value, &woken);
     log.add("isr");
     xSemaphoreGiveFromISR(semaphore, &woken);
+    CHECK_EQ(uxQueueMessagesWaitingFromISR(queue), 1u);
+    CHECK_EQ(xQueueIsQueueEmptyFromISR(queue), pdFALSE);
     log.add("isr");
     xEventGroupSetBitsFromISR(group, 0x1, &woken);
+    CHECK_EQ(uxTaskPriorityGetFromISR(sleeper), 5u);
+    log.add("isr");
+    CHECK_EQ(xTaskResumeFromISR(sleeper), pdTRUE);
+    CHECK_EQ(xQueueGetMutexHolderFromISR(semaphore), nullptr);
     log.add("isr");
     CHECK_EQ(woken, pdTRUE);
     portYIELD_FROM_ISR(woken);
-    CHECK_EQ(log.joined(), "isr isr isr receiver taker waiter");
+    CHECK_EQ(log.joined(), "isr isr isr isr receiver taker waiter sleeper");
     vQueueDelete(queue);
     vSemaphoreDelete(semaphore);
     vEventGroupDelete(group);
