@@ -10,7 +10,20 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* Values of configTICK_TYPE_WIDTH_IN_BITS; the host's ticks are always 64-bit. */
+#define TICK_TYPE_WIDTH_16_BITS 0
+#define TICK_TYPE_WIDTH_32_BITS 1
+#define TICK_TYPE_WIDTH_64_BITS 2
+
 #include "FreeRTOSConfig.h"
+
+#ifndef configTICK_TYPE_WIDTH_IN_BITS
+#define configTICK_TYPE_WIDTH_IN_BITS TICK_TYPE_WIDTH_64_BITS
+#endif
+#if (defined(configUSE_16_BIT_TICKS) && configUSE_16_BIT_TICKS != 0) || \
+    configTICK_TYPE_WIDTH_IN_BITS != TICK_TYPE_WIDTH_64_BITS
+#error "the host RTOS counts ticks in 64 bits: set configTICK_TYPE_WIDTH_IN_BITS to TICK_TYPE_WIDTH_64_BITS"
+#endif
 
 #ifndef configTICK_RATE_HZ
 #define configTICK_RATE_HZ 1000

@@ -58,6 +58,10 @@ BaseType_t xEventGroupSetBitsFromISR(EventGroupHandle_t xEventGroup, const Event
                                      BaseType_t* pxHigherPriorityTaskWoken);
 BaseType_t xEventGroupClearBitsFromISR(EventGroupHandle_t xEventGroup, const EventBits_t uxBitsToClear);
 
+/* Trace facility: a number of the application's choice, 0 at creation. */
+UBaseType_t uxEventGroupGetNumber(void* xEventGroup);
+void vEventGroupSetNumber(void* xEventGroup, UBaseType_t uxEventGroupNumber);
+
 /* Frees the group. Tasks still waiting on it are released; their wait returns 0. */
 void vEventGroupDelete(EventGroupHandle_t xEventGroup);
 

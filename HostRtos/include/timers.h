@@ -98,6 +98,10 @@ BaseType_t xTimerPendFunctionCall(PendedFunction_t xFunctionToPend, void* pvPara
 BaseType_t xTimerPendFunctionCallFromISR(PendedFunction_t xFunctionToPend, void* pvParameter1,
                                          uint32_t ulParameter2, BaseType_t* pxHigherPriorityTaskWoken);
 
+/* Trace facility: a number of the application's choice, 0 at creation. */
+UBaseType_t uxTimerGetTimerNumber(TimerHandle_t xTimer);
+void vTimerSetTimerNumber(TimerHandle_t xTimer, UBaseType_t uxTimerNumber);
+
 /* The timer service task, or NULL before the scheduler starts. */
 TaskHandle_t xTimerGetTimerDaemonTaskHandle(void);
 

@@ -8,4 +8,5 @@ struct EventGroupDef_t {
     EventBits_t bits;
     bool is_static;  // the record belongs to the application
     host_rtos::WaitList waiters;
+    UBaseType_t trace_number;  // vEventGroupSetNumber
 };

@@ -175,3 +175,18 @@ extern "C" void vEventGroupDelete(EventGroupHandle_t xEventGroup) {
     preempt_if_needed();
     leave();
 }
+
+extern "C" UBaseType_t uxEventGroupGetNumber(void* xEventGroup) {
+    configASSERT(xEventGroup != nullptr);
+    lock();
+    const UBaseType_t number = static_cast<EventGroupHandle_t>(xEventGroup)->trace_number;
+    unlock();
+    return number;
+}
+
+extern "C" void vEventGroupSetNumber(void* xEventGroup, UBaseType_t uxEventGroupNumber) {
+    configASSERT(xEventGroup != nullptr);
+    lock();
+    static_cast<EventGroupHandle_t>(xEventGroup)->trace_number = uxEventGroupNumber;
+    unlock();
+}

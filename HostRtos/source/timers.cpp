@@ -25,6 +25,7 @@ struct tmrTimerControl {
     void* id;
     TimerCallbackFunction_t callback;
     bool is_static;  // the record belongs to the application
+    UBaseType_t trace_number;  // vTimerSetTimerNumber
 };
 
 namespace {
@@ -313,4 +314,19 @@ extern "C" TaskHandle_t xTimerGetTimerDaemonTaskHandle(void) {
     TaskHandle_t task = service_task;
     unlock();
     return task;
+}
+
+extern "C" UBaseType_t uxTimerGetTimerNumber(TimerHandle_t xTimer) {
+    configASSERT(xTimer != nullptr);
+    lock();
+    const UBaseType_t number = xTimer->trace_number;
+    unlock();
+    return number;
+}
+
+extern "C" void vTimerSetTimerNumber(TimerHandle_t xTimer, UBaseType_t uxTimerNumber) {
+    configASSERT(xTimer != nullptr);
+    lock();
+    xTimer->trace_number = uxTimerNumber;
+    unlock();
 }

@@ -7,6 +7,7 @@
 #include <event_groups.h>
 #include <queue.h>
 #include <semphr.h>
+#include <timers.h>
 
 #include <cstring>
 #include <sstream>
@@ -237,4 +238,29 @@ TEST_CASE("the idle task handle names the task called IDLE") {
     REQUIRE(idle != nullptr);
     CHECK_EQ(std::string(pcTaskGetName(idle)), "IDLE");
     CHECK_EQ(uxTaskPriorityGet(idle), tskIDLE_PRIORITY);
+}
+
+TEST_CASE("trace numbers start at 0 and keep what is set; queues tell their type") {
+    QueueHandle_t queue = xQueueCreate(1, 1);
+    SemaphoreHandle_t mutex = xSemaphoreCreateMutex();
+    SemaphoreHandle_t counting = xSemaphoreCreateCounting(2, 0);
+    EventGroupHandle_t group = xEventGroupCreate();
+    TimerHandle_t timer = xTimerCreate("numbered", 10, pdFALSE, nullptr, [](TimerHandle_t) {});
+    CHECK_EQ(uxQueueGetQueueNumber(queue), 0u);
+    CHECK_EQ(uxEventGroupGetNumber(group), 0u);
+    CHECK_EQ(uxTimerGetTimerNumber(timer), 0u);
+    vQueueSetQueueNumber(queue, 3);
+    vEventGroupSetNumber(group, 4);
+    vTimerSetTimerNumber(timer, 5);
+    CHECK_EQ(uxQueueGetQueueNumber(queue), 3u);
+    CHECK_EQ(uxEventGroupGetNumber(group), 4u);
+    CHECK_EQ(uxTimerGetTimerNumber(timer), 5u);
+    CHECK_EQ(ucQueueGetQueueType(queue), queueQUEUE_TYPE_BASE);
+    CHECK_EQ(ucQueueGetQueueType(mutex), queueQUEUE_TYPE_MUTEX);
+    CHECK_EQ(ucQueueGetQueueType(counting), queueQUEUE_TYPE_COUNTING_SEMAPHORE);
+    vQueueDelete(queue);
+    vSemaphoreDelete(mutex);
+    vSemaphoreDelete(counting);
+    vEventGroupDelete(group);
+    xTimerDelete(timer, 0);
 }
