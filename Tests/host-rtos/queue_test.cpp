@@ -282,3 +282,45 @@ TEST_CASE("FromISR forms called in a row from task code switch only at the yield
     vSemaphoreDelete(semaphore);
     vEventGroupDelete(group);
 }
+
+TEST_CASE("a blocked peek gets the item and leaves it for the next receiver") {
+    TaskSet tasks;
+    EventLog log;
+    QueueHandle_t queue = xQueueCreate(1, sizeof(int));
+    tasks.spawn("peeker", 6, [&] {
+        int out = 0;
+        xQueuePeek(queue, &out, portMAX_DELAY);
+        log.add("peek=" + std::to_string(out));
+    });
+    tasks.spawn("receiver", 5, [&] {
+        int out = 0;
+        xQueueReceive(queue, &out, portMAX_DELAY);
+        log.add("receive=" + std::to_string(out));
+    });
+    int value = 8;
+    xQueueSend(queue, &value, 0);
+    CHECK_EQ(log.joined(), "peek=8 receive=8");
+    CHECK_EQ(uxQueueMessagesWaiting(queue), 0u);
+    vQueueDelete(queue);
+}
+
+TEST_CASE("overwrites from an interrupt wake the receiver, which gets the last value") {
+    TaskSet tasks;
+    QueueHandle_t mailbox = xQueueCreate(1, sizeof(int));
+    int received = 0;
+    tasks.spawn("receiver", 5, [&] { xQueueReceive(mailbox, &received, portMAX_DELAY); });
+    BaseType_t woken = pdFALSE;
+    run_in_foreign_thread([&] {
+        int value = 1;
+        xQueueOverwriteFromISR(mailbox, &value, &woken);
+        value = 2;
+        xQueueOverwriteFromISR(mailbox, &value, &woken);
+    });
+    CHECK_EQ(woken, pdTRUE);
+    CHECK_EQ(received, 0);
+    (void)xTaskGetTickCount();
+    CHECK_EQ(received, 2);
+    int out = 0;
+    CHECK_EQ(xQueuePeekFromISR(mailbox, &out), errQUEUE_EMPTY);
+    vQueueDelete(mailbox);
+}
