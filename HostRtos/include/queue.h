@@ -140,7 +140,8 @@ BaseType_t xQueueIsQueueFullFromISR(const QueueHandle_t xQueue);
  * counts its maximum, a mutex 1): a set that overflows fails the assertion.
  * Tasks waiting on a member itself are not woken while it is in a set: receive
  * or take only what the set names. Waiting on a set lends no priority to the
- * holder of a mutex in it.
+ * holder of a mutex in it. Sets do not nest. Delete a set only once its
+ * members have left it.
  */
 typedef struct QueueDefinition* QueueSetHandle_t;
 typedef struct QueueDefinition* QueueSetMemberHandle_t;

@@ -16,7 +16,8 @@ void announce_item(QueueDefinition* queue, bool count_grew) {
     // A set shorter than its members' lengths together is a misuse, as on FreeRTOS.
     HOST_RTOS_ASSERT_LOCKED(set->count < set->length);
     copy_in(set, &queue, queueSEND_TO_BACK);
-    announce_item(set, true);
+    // Sets do not nest: a set in a set is not announced further, as on FreeRTOS.
+    wake_first(set->receivers, WakeReason::Event);
 }
 
 } // namespace host_rtos
