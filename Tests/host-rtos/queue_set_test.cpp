@@ -173,3 +173,25 @@ TEST_CASE("items sent from an interrupt wake the task waiting on the set") {
     vQueueDelete(semaphore);
     vQueueDelete(set);
 }
+
+TEST_CASE("a task waiting on a member itself is not woken while the member is in a set") {
+    TaskSet tasks;
+    QueueHandle_t queue = xQueueCreate(1, sizeof(int));
+    QueueSetHandle_t set = xQueueCreateSet(1);
+    BaseType_t result = -1;
+    tasks.spawn("direct", 5, [&] {
+        int out = 0;
+        result = xQueueReceive(queue, &out, 50);
+    });
+    xQueueAddToSet(queue, set);
+    int value = 1;
+    xQueueSend(queue, &value, 0);
+    CHECK_EQ(result, -1);  // the set heard of the item, the direct waiter did not
+    CHECK_EQ(xQueueSelectFromSet(set, 0), queue);
+    xQueueReceive(queue, &value, 0);
+    vTaskDelay(60);
+    CHECK_EQ(result, errQUEUE_EMPTY);
+    xQueueRemoveFromSet(queue, set);
+    vQueueDelete(queue);
+    vQueueDelete(set);
+}
