@@ -5,11 +5,13 @@
 #include "allocation_failure.h"
 #include "nimbra/device_types/power_supply.h"
 #include "nimbra/drivers/battery_sense.h"
+#include "support/fatal_check_result.h"
 
 #include <doctest/doctest.h>
 
 #include <cstdint>
 #include <initializer_list>
+#include <functional>
 #include <iterator>
 
 using nimbra::test::DeviceWith;
@@ -175,6 +177,35 @@ TEST_CASE("a child that cannot be created or started fails the parent's start an
     CHECK(device_get_child_count(&sense.device) == 0);
     CHECK(device_get_driver_data(&sense.device) == nullptr);
     CHECK(device_start(&sense.device) == ERROR_NONE);
+}
+
+TEST_CASE("a child that cannot be taken down when the parent stops ends the process") {
+    struct Case {
+        const char* name;
+        std::function<void(Device* child)> interfere;
+        const char* condition;
+    };
+    const Case cases[] = {
+        {"the child was removed by someone else",
+         [](Device* child) {
+             REQUIRE(device_stop(child) == ERROR_NONE);
+             REQUIRE(device_remove(child) == ERROR_NONE);
+         },
+         "device_stop(child) == 0"},
+        {"someone still holds a reference to the child",
+         [](Device* child) { REQUIRE(device_get(child) == ERROR_NONE); },
+         "device_destruct(child) == 0"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        const nimbra::test::ChildResult child = nimbra::test::run_in_child([&c] {
+            REQUIRE(use_fake_and_kernel_drivers());
+            Battery battery;
+            c.interfere(battery.child);
+            device_stop(&battery.sense.device);
+        });
+        nimbra::test::check_ended_by_fatal_check(child, c.condition);
+    }
 }
 
 } // TEST_SUITE
