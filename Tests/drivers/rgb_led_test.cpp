@@ -3,6 +3,7 @@
 #include "fake_gpio_controller.h"
 #include "fake_pwm.h"
 
+#include "drivers/gpio_controller_data.h"
 #include "nimbra/device_types/rgb_led.h"
 #include "nimbra/drivers/rgb_led_gpio.h"
 #include "nimbra/drivers/rgb_led_pwm.h"
@@ -28,6 +29,11 @@ RgbColor color_of(Device* led) {
     RgbColor color {1, 2, 3};
     CHECK(rgb_led_get_color(led, &color) == ERROR_NONE);
     return color;
+}
+
+// The owner the kernel's table records for `pin`.
+GpioOwnerType table_owner(FakeGpioController& gpio, uint8_t pin) {
+    return static_cast<GpioControllerData*>(device_get_driver_data(&gpio.device))->descriptors[pin].owner_type;
 }
 
 // Pins 0, 1 and 2 of `gpio` for red, green and blue.
@@ -105,20 +111,48 @@ TEST_CASE("an LED not enabled at start has every pin off, even when the first ap
 
 TEST_CASE("a pin held elsewhere fails the start and frees the pins acquired before it") {
     REQUIRE(use_fake_and_kernel_drivers());
+    const struct {
+        uint8_t held_pin;
+        const char* message;
+    } cases[] = {
+        {0, "Failed to acquire red GPIO descriptor"},
+        {1, "Failed to acquire green GPIO descriptor"},
+        {2, "Failed to acquire blue GPIO descriptor"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.message);
+        FakeGpioController gpio("gpio0");
+        REQUIRE(gpio.start() == ERROR_NONE);
+        GpioDescriptor* holder = gpio_descriptor_acquire(&gpio.device, c.held_pin, 0, GPIO_OWNER_HOG);
+        REQUIRE(holder != nullptr);
+
+        DeviceWith<RgbLedGpioConfig> led("led", gpio_led_config(gpio, true, {1, 1, 1}));
+        error_t result = ERROR_NONE;
+        CHECK(log_of("RgbLedGpio", [&] { result = led.start("rgb-led-gpio"); }) ==
+              Lines {{'E', "RgbLedGpio", c.message}});
+        CHECK(result == ERROR_RESOURCE);
+        // Every pin is free again except the one held elsewhere.
+        for (uint8_t pin = 0; pin < 3; pin++) {
+            CAPTURE(pin);
+            CHECK(table_owner(gpio, pin) == (pin == c.held_pin ? GPIO_OWNER_HOG : GPIO_OWNER_NONE));
+        }
+        gpio_descriptor_release(holder);
+    }
+}
+
+TEST_CASE("an LED enabled at start that cannot set its pins still starts, with a warning") {
+    REQUIRE(use_fake_and_kernel_drivers());
     FakeGpioController gpio("gpio0");
     REQUIRE(gpio.start() == ERROR_NONE);
-    GpioDescriptor* green_holder = gpio_descriptor_acquire(&gpio.device, 1, 0, GPIO_OWNER_HOG);
-    REQUIRE(green_holder != nullptr);
-
+    gpio.config.set_level_result = ERROR_TIMEOUT;
     DeviceWith<RgbLedGpioConfig> led("led", gpio_led_config(gpio, true, {1, 1, 1}));
-    error_t result = ERROR_NONE;
+    error_t result = ERROR_UNDEFINED;
     CHECK(log_of("RgbLedGpio", [&] { result = led.start("rgb-led-gpio"); }) ==
-          Lines {{'E', "RgbLedGpio", "Failed to acquire green GPIO descriptor"}});
-    CHECK(result == ERROR_RESOURCE);
-    GpioDescriptor* red = gpio_descriptor_acquire(&gpio.device, 0, 0, GPIO_OWNER_GPIO);
-    CHECK(red != nullptr);
-    if (red != nullptr) gpio_descriptor_release(red);
-    gpio_descriptor_release(green_holder);
+          Lines {{'E', "RgbLedGpio", "Failed to apply LED levels"},
+                 {'W', "RgbLedGpio", "led_gpio_enable(led) failed"}});
+    CHECK(result == ERROR_NONE);
+    CHECK(device_is_ready(&led.device));
+    gpio.config.set_level_result = ERROR_NONE;
 }
 
 } // TEST_SUITE
