@@ -103,24 +103,34 @@ TEST_CASE("an empty board starts the kernel module with its eight drivers") {
 }
 
 TEST_CASE("a device without a driver ends the start-up; later entries are not handled") {
-    const ChildResult child = run_in_child([] {
-        static Device mystery {nullptr, "mystery", nullptr, nullptr, nullptr, nullptr};
-        static Device later {nullptr, "later", nullptr, nullptr, nullptr, nullptr};
-        const DtsDevice devices[] = {
-            {&mystery, "no-such-driver", DTS_DEVICE_STATUS_OKAY},
-            {&later, "root", DTS_DEVICE_STATUS_OKAY},
-            END,
-        };
-        report("result", kernel_init(NO_MODULES, devices));
-        report("later_constructed", device_is_constructed(&later));
-    });
-    const auto facts = facts_of(child);
-    CHECK(facts.at("result") == ERROR_RESOURCE);
-    CHECK(facts.at("later_constructed") == 0);
-    CHECK(lines_of(child, {"kernel", "device"}) ==
-          Lines {{'I', "kernel", "init"},
-                 {'E', "device", "Can't find driver 'no-such-driver' for device 'mystery'"},
-                 {'E', "kernel", "kernel_init failed to construct+add+start device: mystery (no-such-driver)"}});
+    const struct {
+        DtsDeviceStatus status;
+        const char* message;
+    } cases[] = {
+        {DTS_DEVICE_STATUS_OKAY, "kernel_init failed to construct+add+start device: mystery (no-such-driver)"},
+        {DTS_DEVICE_STATUS_DISABLED, "kernel_init failed to construct+add device: mystery (no-such-driver)"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.status);
+        const ChildResult child = run_in_child([&c] {
+            static Device mystery {nullptr, "mystery", nullptr, nullptr, nullptr, nullptr};
+            static Device later {nullptr, "later", nullptr, nullptr, nullptr, nullptr};
+            const DtsDevice devices[] = {
+                {&mystery, "no-such-driver", c.status},
+                {&later, "root", DTS_DEVICE_STATUS_OKAY},
+                END,
+            };
+            report("result", kernel_init(NO_MODULES, devices));
+            report("later_constructed", device_is_constructed(&later));
+        });
+        const auto facts = facts_of(child);
+        CHECK(facts.at("result") == ERROR_RESOURCE);
+        CHECK(facts.at("later_constructed") == 0);
+        CHECK(lines_of(child, {"kernel", "device"}) ==
+              Lines {{'I', "kernel", "init"},
+                     {'E', "device", "Can't find driver 'no-such-driver' for device 'mystery'"},
+                     {'E', "kernel", c.message}});
+    }
 }
 
 TEST_CASE("a disabled entry is constructed and added but not started") {
