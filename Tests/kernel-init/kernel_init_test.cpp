@@ -5,6 +5,7 @@
 #include "fake_adc.h"
 #include "fake_gpio_controller.h"
 
+#include "allocation_failure.h"
 #include "nimbra/device_types/power_supply.h"
 #include "nimbra/drivers/battery_sense.h"
 #include "nimbra/drivers/gpio_backlight.h"
@@ -17,6 +18,7 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -202,6 +204,51 @@ TEST_CASE("restarting the kernel module adds its drivers only once") {
     int add_lines = 0;
     for (const LogLine& line : lines_of(child, {"driver"})) add_lines += line.message.starts_with("add ") ? 1 : 0;
     CHECK(add_lines == 8);
+}
+
+TEST_CASE("a kernel module start without memory keeps the drivers added so far; a retry adds the rest once") {
+    std::vector<std::string> all_adds;
+    for (const LogLine& line : KERNEL_MODULE_START) {
+        if (line.tag == "driver") all_adds.push_back(line.message);
+    }
+    const auto adds_in = [](const std::string& out) {
+        std::vector<std::string> adds;
+        for (const LogLine& line : parse_log(out)) {
+            if (line.tag == "driver" && line.message.starts_with("add ")) adds.push_back(line.message);
+        }
+        return adds;
+    };
+    // Each round refuses one more allocation into the start-up, until it no longer reaches one.
+    for (int skip = 0;; skip++) {
+        CAPTURE(skip);
+        const ChildResult child = run_in_child([skip] {
+            const DtsDevice devices[] = {END};
+            error_t result = ERROR_NONE;
+            {
+                nimbra::test::FailNothrowAllocation fail(skip);
+                result = kernel_init(NO_MODULES, devices);
+            }
+            report("result", result);
+            if (result != ERROR_NONE) report("retry", module_ensure_started(&root_module));
+        });
+        const auto facts = facts_of(child);
+        REQUIRE(facts.count("result") == 1);
+        if (facts.at("result") == ERROR_NONE) {
+            CHECK(adds_in(child.out) == all_adds);
+            CHECK(skip > static_cast<int>(all_adds.size()));
+            break;
+        }
+        CHECK(facts.at("result") == ERROR_RESOURCE);
+        CHECK(lines_of(child, {"kernel"}).back() == LogLine {'E', "kernel", "root module init failed"});
+        // Before the retry the adds are a prefix of the eight, in order; after it, all eight, each once.
+        const size_t result_at = child.out.find("\n@result=");
+        REQUIRE(result_at != std::string::npos);
+        const std::vector<std::string> before = adds_in(child.out.substr(0, result_at));
+        REQUIRE(before.size() < all_adds.size());
+        CHECK(std::equal(before.begin(), before.end(), all_adds.begin()));
+        CHECK(facts.at("retry") == ERROR_NONE);
+        CHECK(adds_in(child.out) == all_adds);
+    }
 }
 
 TEST_CASE("a small board comes up with every device ready, parents before children") {
