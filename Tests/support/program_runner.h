@@ -1,5 +1,5 @@
-// Runs one of the check programs in a child process and collects how it
-// ended and what it wrote.
+// Runs a program in a child process and collects how it ended and what it
+// wrote.
 #pragma once
 
 #include "child_process.h"
