@@ -14,8 +14,10 @@
 #include "nimbra/service/service_manager.h"
 
 #include <FreeRTOS.h>
-#include <host_rtos.h>
 #include <task.h>
+#if NIMBRA_BOARD_ON_HOST_RTOS
+#include <host_rtos.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +93,14 @@ int main(int argc, char** argv) {
     }
     const char* password = std::getenv("NIMBRA_WIFI_PASSWORD");
     BoardRun run {parsed.options, password != nullptr ? password : "", 1};
-    if (run.options.virtual_clock) vHostRtosUseVirtualClock();
+    if (run.options.virtual_clock) {
+#if NIMBRA_BOARD_ON_HOST_RTOS
+        vHostRtosUseVirtualClock();
+#else
+        std::fprintf(stderr, "%s: --virtual-clock needs the host RTOS\n", argv[0]);
+        return 2;
+#endif
+    }
     if (xTaskCreate(board_main, "board_main", MAIN_TASK_STACK_WORDS, &run, MAIN_TASK_PRIORITY, nullptr) != pdPASS) {
         std::fprintf(stderr, "%s: cannot create the board's main task\n", argv[0]);
         return 1;
