@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs Nimbra into a temporary prefix, then configures, builds and runs
+# the consumer example (examples/consumer) against the installed package, so
+# that a broken install or export fails.
+# Optional argument: a configured and built Nimbra build directory; without
+# it the default preset is set up and built first.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-}"
+if [ -z "$build" ]; then
+    "$root/scripts/setup.sh"
+    cd "$root"
+    cmake --preset default >/dev/null
+    cmake --build --preset default -j "$(nproc)" >/dev/null
+    build="$root/build/default"
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/nimbra-consumer.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+cmake -S "$root/examples/consumer" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/build" >/dev/null
+if ! output="$("$work/build/nimbra-consumer" 2>&1)"; then
+    printf '%s\n' "$output"
+    echo "consumer-check: the consumer example failed" >&2
+    exit 1
+fi
+echo "consumer-check: the consumer example built and ran against the installed package"
