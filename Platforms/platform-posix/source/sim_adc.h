@@ -7,7 +7,8 @@
  *
  * The device's `config` is an optional SimAdcConfig with the readings at
  * start; without one every channel reads 0. Each started controller has one
- * leaf lock; any task may call every function.
+ * leaf lock; any task may call every function, but not while the device is
+ * being stopped.
  *
  * The driver comes with platform_posix_sim_module.
  */

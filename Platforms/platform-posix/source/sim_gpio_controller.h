@@ -9,7 +9,8 @@
  * the pin is configured as an output) or, for an input, what
  * sim_gpio_set_input_level applied. Every pin starts low, without flags.
  * The device needs no configuration record. Each started controller has one
- * leaf lock around its pins; any task may call every function.
+ * leaf lock around its pins; any task may call every function, but not while
+ * the controller is being stopped.
  *
  * The driver comes with platform_posix_sim_module.
  */

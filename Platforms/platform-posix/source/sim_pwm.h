@@ -7,7 +7,8 @@
  * is SIM_PWM_DEFAULT_PERIOD. An output starts disabled, not inverted, with
  * duty 0. A period of 0 and a duty above the period are refused with
  * ERROR_INVALID_ARGUMENT; a shorter period cuts the duty down to it. Each
- * started output has one leaf lock; any task may call every function.
+ * started output has one leaf lock; any task may call every function, but
+ * not while the device is being stopped.
  *
  * The driver comes with platform_posix_sim_module.
  */
