@@ -75,6 +75,14 @@ void vHostRtosUseVirtualClock(void);
 /* pdTRUE when the virtual clock is selected. */
 BaseType_t xHostRtosIsVirtualClock(void);
 
+/*
+ * Test hook of the RTOS heap, for out-of-memory tests: while a hook is set,
+ * pvPortMalloc calls it (outside the heap's lock, from whichever thread
+ * allocates) before each allocation and returns NULL, as an exhausted heap
+ * would, when it answers pdTRUE. NULL removes the hook.
+ */
+void vHostRtosSetHeapFailureHook(BaseType_t (*xRefuse)(size_t xWantedSize));
+
 #ifdef __cplusplus
 }
 #endif

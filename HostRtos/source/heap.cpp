@@ -2,13 +2,16 @@
 // a free list kept in address order so that a freed block merges with free
 // neighbours. Each block starts with a 16-byte header holding its size.
 // It needs no constructor, so it works during static initialisation.
+// A test hook (vHostRtosSetHeapFailureHook) may refuse chosen allocations.
 // Under AddressSanitizer free memory and the padding after each allocation
 // are poisoned, so that a use after vPortFree (a deleted queue, a reclaimed
 // task) is reported as it would be for the C library's heap.
 #include "heap.h"
 
 #include "FreeRTOS.h"
+#include "host_rtos.h"
 
+#include <atomic>
 #include <pthread.h>
 #include <stdint.h>
 
@@ -44,6 +47,9 @@ Block* free_end = nullptr;      // end marker at the top of the heap
 bool is_initialised = false;
 size_t free_bytes = 0;
 size_t minimum_ever_free_bytes = 0;
+
+// Asked before every allocation while set; constant-initialised.
+std::atomic<BaseType_t (*)(size_t)> failure_hook {nullptr};
 
 void initialise() {
     auto* first = reinterpret_cast<Block*>(heap_area);
@@ -93,6 +99,8 @@ using namespace host_rtos;
 
 extern "C" void* pvPortMalloc(size_t xWantedSize) {
     if (xWantedSize == 0 || xWantedSize > configTOTAL_HEAP_SIZE) return nullptr;
+    BaseType_t (*const refuse)(size_t) = failure_hook.load(std::memory_order_acquire);
+    if (refuse != nullptr && refuse(xWantedSize) != pdFALSE) return nullptr;
     const size_t wanted = (xWantedSize + HEADER_SIZE + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
     heap_lock();
     if (!is_initialised) initialise();
@@ -151,4 +159,8 @@ extern "C" size_t xPortGetMinimumEverFreeHeapSize(void) {
     const size_t result = minimum_ever_free_bytes;
     heap_unlock();
     return result;
+}
+
+extern "C" void vHostRtosSetHeapFailureHook(BaseType_t (*xRefuse)(size_t xWantedSize)) {
+    failure_hook.store(xRefuse, std::memory_order_release);
 }
