@@ -2,6 +2,7 @@
 // construct -> add -> start -> stop -> remove -> destruct, with references,
 // the per-device recursive lock and parent/child links.
 #include "device_internal.h"
+#include "try_append.h"
 
 #include "nimbra/device_listener.h"
 #include "nimbra/driver.h"
@@ -26,11 +27,22 @@ using nimbra::DeviceLedger;
 using nimbra::MutexGuard;
 using nimbra::RecursiveMutexGuard;
 
-// Records `child` under `device`, its parent, which must already be added.
-void device_add_child(Device* device, Device* child) {
+// Records `child` under `device`, its parent, which must already be added;
+// false when the list of children cannot grow.
+bool device_add_child(Device* device, Device* child) {
     RecursiveMutexGuard guard(device->internal->mutex);
     check(device->internal->state.added);
-    device->internal->children.push_back(child);
+    return nimbra::try_append(device->internal->children, child);
+}
+
+// Drops `device` from the registry; false when it was not there.
+bool unregister_device(Device* device) {
+    DeviceLedger& ledger = nimbra::get_ledger();
+    MutexGuard guard(ledger.mutex);
+    auto position = std::find(ledger.devices.begin(), ledger.devices.end(), device);
+    if (position == ledger.devices.end()) return false;
+    ledger.devices.erase(position);
+    return true;
 }
 
 // Drops the first record of `child` under `device`; nothing if absent.
@@ -58,9 +70,14 @@ extern "C" {
 error_t device_construct(Device* device) {
     auto* internal = new (std::nothrow) DeviceInternal {};
     if (internal == nullptr) return ERROR_OUT_OF_MEMORY;
+    recursive_mutex_construct(&internal->mutex);
+    // The lock comes from the RTOS heap, which may be exhausted as well.
+    if (internal->mutex.handle == nullptr) {
+        delete internal;
+        return ERROR_OUT_OF_MEMORY;
+    }
     device->internal = internal;
     log_generic(LOG_LEVEL_DEBUG, TAG, "construct %s", device->name);
-    recursive_mutex_construct(&internal->mutex);
     return ERROR_NONE;
 }
 
@@ -90,10 +107,13 @@ error_t device_add(Device* device) {
     {
         DeviceLedger& ledger = nimbra::get_ledger();
         MutexGuard guard(ledger.mutex);
-        ledger.devices.push_back(device);
+        if (!nimbra::try_append(ledger.devices, device)) return ERROR_OUT_OF_MEMORY;
     }
     // The parent's lock is taken on its own, never under the registry mutex.
-    if (device->parent != nullptr) device_add_child(device->parent, device);
+    if (device->parent != nullptr && !device_add_child(device->parent, device)) {
+        (void)unregister_device(device);
+        return ERROR_OUT_OF_MEMORY;
+    }
     internal->state.added = true;
     return ERROR_NONE;
 }
@@ -103,19 +123,9 @@ error_t device_remove(Device* device) {
     DeviceInternal* internal = device->internal;
     if (internal == nullptr || internal->state.started || !internal->state.added) return ERROR_INVALID_STATE;
     if (device->parent != nullptr) device_remove_child(device->parent, device);
-    bool found = false;
-    {
-        DeviceLedger& ledger = nimbra::get_ledger();
-        MutexGuard guard(ledger.mutex);
-        auto position = std::find(ledger.devices.begin(), ledger.devices.end(), device);
-        if (position != ledger.devices.end()) {
-            ledger.devices.erase(position);
-            found = true;
-        }
-    }
-    if (!found) {
+    if (!unregister_device(device)) {
         // The device stays added, so it goes back under its parent.
-        if (device->parent != nullptr) device_add_child(device->parent, device);
+        if (device->parent != nullptr) check(device_add_child(device->parent, device));
         return ERROR_NOT_FOUND;
     }
     internal->state.added = false;

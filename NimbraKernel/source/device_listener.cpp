@@ -8,6 +8,9 @@
 #include <new>
 #include <vector>
 
+#include "try_append.h"
+#include "nimbra/check.h"
+
 namespace {
 
 const char* TAG = "device_listener";
@@ -39,8 +42,13 @@ DeviceListenerLedger ledger;
 } // namespace
 
 extern "C" void device_listener_add(DeviceEventCallback callback, void* context) {
-    std::lock_guard<DeviceListenerLedger> guard(ledger);
-    ledger.listeners.push_back({callback, context});
+    bool is_added = false;
+    {
+        std::lock_guard<DeviceListenerLedger> guard(ledger);
+        is_added = nimbra::try_append(ledger.listeners, DeviceEventListener {callback, context});
+    }
+    // There is no status to report a full heap with: the process ends cleanly.
+    check(is_added);
 }
 
 extern "C" void device_listener_remove(DeviceEventCallback callback) {

@@ -1,6 +1,7 @@
 // Driver registry and binding: drivers in the order they were added, found by
 // compatible string (the first added wins), and bound to devices as they start.
 #include "driver_internal.h"
+#include "try_append.h"
 
 #include "nimbra/concurrent/mutex.h"
 #include "nimbra/device.h"
@@ -68,8 +69,7 @@ error_t driver_destruct(Driver* driver) {
 error_t driver_add(Driver* driver) {
     log_generic(LOG_LEVEL_INFO, TAG, "add %s", driver->name);
     std::lock_guard<DriverLedger> guard(ledger);
-    ledger.drivers.push_back(driver);
-    return ERROR_NONE;
+    return nimbra::try_append(ledger.drivers, driver) ? ERROR_NONE : ERROR_OUT_OF_MEMORY;
 }
 
 error_t driver_remove(Driver* driver) {
@@ -84,7 +84,13 @@ error_t driver_remove(Driver* driver) {
 
 error_t driver_construct_add(Driver* driver) {
     if (driver_construct(driver) != ERROR_NONE) return ERROR_RESOURCE;
-    if (driver_add(driver) != ERROR_NONE) return ERROR_RESOURCE;
+    if (driver_add(driver) != ERROR_NONE) {
+        // Undone, so that the driver can be constructed again; a permanent
+        // driver's destruct would refuse.
+        delete driver->internal;
+        driver->internal = nullptr;
+        return ERROR_RESOURCE;
+    }
     return ERROR_NONE;
 }
 

@@ -11,6 +11,8 @@
 #include <new>
 #include <vector>
 
+#include "try_append.h"
+
 #include "nimbra/check.h"
 
 struct ModuleInternal {
@@ -97,8 +99,7 @@ error_t module_add(Module* module) {
     if (std::find(ledger.modules.begin(), ledger.modules.end(), module) != ledger.modules.end()) {
         return ERROR_INVALID_STATE;
     }
-    ledger.modules.push_back(module);
-    return ERROR_NONE;
+    return nimbra::try_append(ledger.modules, module) ? ERROR_NONE : ERROR_OUT_OF_MEMORY;
 }
 
 error_t module_remove(Module* module) {
@@ -150,7 +151,11 @@ error_t module_construct_add_start(Module* module) {
     error_t result = module_construct(module);
     if (result != ERROR_NONE) return result;
     result = module_add(module);
-    if (result != ERROR_NONE) return result;
+    if (result != ERROR_NONE) {
+        // Undone, so that the call can be made again.
+        (void)module_destruct(module);
+        return result;
+    }
     return module_start(module);
 }
 

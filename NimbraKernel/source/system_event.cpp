@@ -7,6 +7,8 @@
 #include <sys/time.h>
 #include <vector>
 
+#include "try_append.h"
+
 #include "nimbra/check.h"
 
 namespace {
@@ -41,8 +43,8 @@ int64_t get_micros_since_boot() {
 extern "C" error_t system_event_subscribe(KernelEventType type, KernelEventCallback callback, void* context) {
     check(callback != nullptr);
     nimbra::MutexGuard guard(subscriptions_mutex.mutex);
-    subscriptions.push_back({type, callback, context});
-    return ERROR_NONE;
+    const bool is_added = nimbra::try_append(subscriptions, KernelEventSubscription {type, callback, context});
+    return is_added ? ERROR_NONE : ERROR_OUT_OF_MEMORY;
 }
 
 extern "C" error_t system_event_unsubscribe(KernelEventType type, KernelEventCallback callback) {

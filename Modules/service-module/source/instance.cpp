@@ -23,6 +23,12 @@ extern "C" error_t service_instance_construct(ServiceInstance* instance, const S
         return ERROR_OUT_OF_MEMORY;
     }
     mutex_construct(&instance->internal->mutex);
+    // The lock comes from the RTOS heap, which may be exhausted as well.
+    if (instance->internal->mutex.handle == nullptr) {
+        delete instance->internal;
+        instance->internal = nullptr;
+        return ERROR_OUT_OF_MEMORY;
+    }
     instance->manifest = manifest;
     instance->data = manifest->create_service != nullptr ? manifest->create_service(manifest) : nullptr;
     log_generic(LOG_LEVEL_DEBUG, TAG, "construct %s", manifest->id);

@@ -10,6 +10,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <nimbra/check.h>
@@ -18,6 +19,33 @@ namespace {
 
 const char* TAG = "service_registration";
 
+// Lets the registries look ids up as they come, without a std::string copy
+// that would allocate (and could throw) on every lookup.
+struct IdHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view> {}(id); }
+};
+
+template <typename Value>
+using IdMap = std::unordered_map<std::string, Value, IdHash, std::equal_to<>>;
+
+// Inserts unless present; false when out of memory. `is_new` tells which.
+template <typename Value>
+bool try_insert(IdMap<Value>& map, const char* id, Value value, bool& is_new) noexcept {
+    try {
+        is_new = map.try_emplace(id, value).second;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+template <typename Value>
+void erase_id(IdMap<Value>& map, const char* id) {
+    const auto found = map.find(id);
+    if (found != map.end()) map.erase(found);
+}
+
 // Registered manifests by id. The key is the manager's own copy of the id.
 struct ManifestLedger {
     ManifestLedger() { mutex_construct(&mutex); }
@@ -25,7 +53,7 @@ struct ManifestLedger {
     ManifestLedger(const ManifestLedger&) = delete;
     ManifestLedger& operator=(const ManifestLedger&) = delete;
 
-    std::unordered_map<std::string, const ServiceManifest*> manifests;
+    IdMap<const ServiceManifest*> manifests;
     Mutex mutex;
 };
 
@@ -36,7 +64,7 @@ struct InstanceLedger {
     InstanceLedger(const InstanceLedger&) = delete;
     InstanceLedger& operator=(const InstanceLedger&) = delete;
 
-    std::unordered_map<std::string, ServiceInstance*> instances;
+    IdMap<ServiceInstance*> instances;
     Mutex mutex;
 };
 
@@ -74,7 +102,7 @@ void discard_instance(const char* id, ServiceInstance* instance) {
     InstanceLedger& ledger = get_instance_ledger();
     {
         nimbra::MutexGuard guard(ledger.mutex);
-        ledger.instances.erase(id);
+        erase_id(ledger.instances, id);
     }
     (void)service_instance_destruct(instance);
     delete instance;
@@ -86,12 +114,12 @@ extern "C" error_t service_manager_add(const ServiceManifest* manifest, bool aut
     check(manifest != nullptr && manifest->id != nullptr);
     const char* id = manifest->id;
     ManifestLedger& ledger = get_manifest_ledger();
-    bool is_duplicate = false;
+    bool is_new = false;
     {
         nimbra::MutexGuard guard(ledger.mutex);
-        is_duplicate = !ledger.manifests.try_emplace(id, manifest).second;
+        if (!try_insert(ledger.manifests, id, manifest, is_new)) return ERROR_OUT_OF_MEMORY;
     }
-    if (is_duplicate) {
+    if (!is_new) {
         log_generic(LOG_LEVEL_ERROR, TAG, "Manifest with id '%s' is already registered", id);
         return ERROR_INVALID_ARGUMENT;
     }
@@ -107,7 +135,9 @@ extern "C" error_t service_manager_remove(const char* id) {
     ManifestLedger& ledger = get_manifest_ledger();
     {
         nimbra::MutexGuard guard(ledger.mutex);
-        if (ledger.manifests.erase(id) == 0) return ERROR_NOT_FOUND;
+        const auto found = ledger.manifests.find(id);
+        if (found == ledger.manifests.end()) return ERROR_NOT_FOUND;
+        ledger.manifests.erase(found);
     }
     log_generic(LOG_LEVEL_INFO, TAG, "remove %s", id);
     return ERROR_NONE;
@@ -136,7 +166,12 @@ extern "C" error_t service_manager_start(const char* id) {
             delete instance;
             return status;
         }
-        ledger.instances.emplace(id, instance);
+        bool is_new = false;
+        if (!try_insert(ledger.instances, id, instance, is_new)) {
+            (void)service_instance_destruct(instance);
+            delete instance;
+            return ERROR_OUT_OF_MEMORY;
+        }
     }
 
     service_instance_set_state(instance, SERVICE_STATE_STARTING);

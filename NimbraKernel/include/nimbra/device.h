@@ -54,7 +54,10 @@ typedef bool (*DeviceVisitor)(Device* device, void* context);
 error_t device_construct(Device* device);
 /* ERROR_RESOURCE_BUSY while referenced; ERROR_INVALID_STATE while added, started or with children. */
 error_t device_destruct(Device* device);
-/* Adds to the registry (and to the parent's children). ERROR_INVALID_STATE if added or started. */
+/*
+ * Adds to the registry (and to the parent's children). ERROR_INVALID_STATE if
+ * added or started; ERROR_OUT_OF_MEMORY, with nothing added, when a list cannot grow.
+ */
 error_t device_add(Device* device);
 /* ERROR_INVALID_STATE if started or not added; ERROR_NOT_FOUND if the registry lacks it. */
 error_t device_remove(Device* device);

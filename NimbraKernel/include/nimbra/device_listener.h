@@ -24,7 +24,10 @@ typedef enum DeviceEvent {
 
 typedef void (*DeviceEventCallback)(struct Device* device, DeviceEvent event, void* context);
 
-/* Appends a listener. No duplicate check: adding twice means hearing twice. */
+/*
+ * Appends a listener. No duplicate check: adding twice means hearing twice.
+ * Out of memory for the list ends the process through the fatal check.
+ */
 void device_listener_add(DeviceEventCallback callback, void* context);
 
 /* Removes the oldest listener with this callback (the context is not compared). */

@@ -49,13 +49,13 @@ error_t driver_construct(Driver* driver);
  */
 error_t driver_destruct(Driver* driver);
 
-/* Appends the driver to the registry. Always ERROR_NONE (no duplicate check). */
+/* Appends the driver to the registry (no duplicate check). ERROR_NONE, or ERROR_OUT_OF_MEMORY when it cannot grow. */
 error_t driver_add(Driver* driver);
 
 /* Removes the first registry entry. ERROR_NOT_ALLOWED for a permanent driver, ERROR_NOT_FOUND when absent. */
 error_t driver_remove(Driver* driver);
 
-/* driver_construct, then driver_add; any failure is ERROR_RESOURCE, nothing undone. */
+/* driver_construct, then driver_add; any failure is ERROR_RESOURCE, a failed add undoing the construct. */
 error_t driver_construct_add(Driver* driver);
 
 /* driver_remove, then driver_destruct; any failure is ERROR_RESOURCE, nothing undone. */

@@ -44,7 +44,10 @@ error_t module_construct(Module* module);
  * or while the module is started: stop it first. Registration is not looked at.
  */
 error_t module_destruct(Module* module);
-/* Registers the module; construction is not required. ERROR_INVALID_STATE when already registered. */
+/*
+ * Registers the module; construction is not required. ERROR_INVALID_STATE when
+ * already registered, ERROR_OUT_OF_MEMORY when the registry cannot grow.
+ */
 error_t module_add(Module* module);
 /* Always ERROR_NONE, also for a module that was not registered. */
 error_t module_remove(Module* module);
@@ -64,7 +67,10 @@ error_t module_start(Module* module);
 error_t module_stop(Module* module);
 /* Constructed and started. */
 bool module_is_started(Module* module);
-/* Construct, add, start; the first failure is returned and nothing is undone. */
+/*
+ * Construct, add, start; the first failure is returned. A failed add undoes the
+ * construct; a failed start undoes nothing.
+ */
 error_t module_construct_add_start(Module* module);
 /* Brings the module to constructed, registered and started from wherever it is. */
 error_t module_ensure_started(Module* module);

@@ -61,7 +61,8 @@ typedef struct KernelEventSubscription {
 
 /*
  * Subscribes `callback` (not null) with `context` to `type`. No duplicate
- * check: subscribing twice means being called twice. Returns ERROR_NONE.
+ * check: subscribing twice means being called twice. Returns ERROR_NONE, or
+ * ERROR_OUT_OF_MEMORY (nothing subscribed) when the list cannot grow.
  */
 error_t system_event_subscribe(KernelEventType type, KernelEventCallback callback, void* context);
 

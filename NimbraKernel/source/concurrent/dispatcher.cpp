@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <new>
 
+#include "try_append.h"
+
 namespace {
 
 constexpr const char* TAG = "Dispatcher";
@@ -26,12 +28,25 @@ bool is_shut_down(const DispatcherData* dispatcher) {
 } // namespace
 
 DispatcherData* dispatcher_alloc(void) {
-    auto* dispatcher = new (std::nothrow) DispatcherData();
+    DispatcherData* dispatcher = nullptr;
+    try {
+        // The queue allocates already when it is constructed, and throws when it cannot.
+        dispatcher = new (std::nothrow) DispatcherData();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     if (dispatcher == nullptr) {
         return nullptr;
     }
     mutex_construct(&dispatcher->mutex);
     event_group_construct(&dispatcher->eventGroup);
+    // Both come from the RTOS heap, which may be exhausted as well.
+    if (dispatcher->mutex.handle == nullptr || dispatcher->eventGroup == nullptr) {
+        if (dispatcher->mutex.handle != nullptr) mutex_destruct(&dispatcher->mutex);
+        if (dispatcher->eventGroup != nullptr) event_group_destruct(&dispatcher->eventGroup);
+        delete dispatcher;
+        return nullptr;
+    }
     dispatcher->shutdown.store(false, std::memory_order_release);
     return dispatcher;
 }
@@ -55,7 +70,10 @@ error_t dispatcher_dispatch_timed(DispatcherData* dispatcher, void* context, Dis
         mutex_unlock(&dispatcher->mutex);
         return ERROR_INVALID_STATE;
     }
-    dispatcher->queue.push(QueuedItem {function, context});
+    if (!nimbra::try_append(dispatcher->queue, QueuedItem {function, context})) {
+        mutex_unlock(&dispatcher->mutex);
+        return ERROR_OUT_OF_MEMORY;
+    }
     const size_t length = dispatcher->queue.size();
     mutex_unlock(&dispatcher->mutex);
 

@@ -115,6 +115,12 @@ Thread* thread_alloc(void) {
     }
     thread->name = name;
     mutex_construct(&thread->mutex);
+    // The lock comes from the RTOS heap, which may be exhausted as well.
+    if (thread->mutex.handle == nullptr) {
+        free(name);
+        delete thread;
+        return nullptr;
+    }
     return thread;
 }
 
@@ -125,6 +131,11 @@ Thread* thread_alloc_full(const char* name, uint16_t stack_size, ThreadMainFunct
         return nullptr;
     }
     thread_set_name(thread, name);
+    // A name that could not be copied is out of memory too, not a thread with the default name.
+    if (strcmp(thread->name, name) != 0) {
+        thread_free(thread);
+        return nullptr;
+    }
     thread_set_stack_size(thread, stack_size);
     thread_set_main_function(thread, function, context);
     thread_set_affinity(thread, affinity);

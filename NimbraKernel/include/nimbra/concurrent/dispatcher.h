@@ -38,8 +38,9 @@ void dispatcher_free(DispatcherData* dispatcher);
  * Queues function(context), waiting up to `timeout` ticks for the lock.
  * Note the argument order: context before function. Returns ERROR_NONE,
  * ERROR_TIMEOUT when the lock could not be taken in time,
- * ERROR_INVALID_STATE once the dispatcher is being freed, or ERROR_RESOURCE
- * when the work could not be signalled.
+ * ERROR_INVALID_STATE once the dispatcher is being freed, ERROR_OUT_OF_MEMORY
+ * (nothing queued) when the queue cannot grow, or ERROR_RESOURCE when the
+ * work could not be signalled.
  */
 error_t dispatcher_dispatch_timed(DispatcherData* dispatcher, void* context, DispatcherFunction function,
                                   TickType_t timeout);

@@ -38,7 +38,8 @@ extern "C" {
  * text; the manifest itself must stay valid while registered) and, when
  * `auto_start` is true, starts it at once.
  * Returns ERROR_NONE; ERROR_INVALID_ARGUMENT when the id is already
- * registered (logged; the first manifest stays); with `auto_start`, the
+ * registered (logged; the first manifest stays); ERROR_OUT_OF_MEMORY when
+ * the registry cannot grow (nothing registered); with `auto_start`, the
  * result of service_manager_start (a failed start leaves it registered).
  */
 error_t service_manager_add(const ServiceManifest* manifest, bool auto_start);
@@ -53,7 +54,9 @@ error_t service_manager_remove(const char* id);
  * Creates and registers the instance, runs on_start and, on success, emits
  * KERNEL_EVENT_SERVICE_STARTED. Returns ERROR_NONE; ERROR_NOT_FOUND when the
  * id is not registered; ERROR_INVALID_STATE when it is already running;
- * ERROR_OUT_OF_MEMORY (nothing registered, no hook called); ERROR_RESOURCE
+ * ERROR_OUT_OF_MEMORY (nothing registered; no hook called when the instance
+ * cannot be allocated, create_service undone by destroy_service when the
+ * registry cannot grow after it); ERROR_RESOURCE
  * when on_start fails, whatever its code (logged; the instance is destroyed,
  * nothing is emitted).
  */
