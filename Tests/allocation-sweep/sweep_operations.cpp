@@ -8,10 +8,12 @@
 #include "nimbra/device.h"
 #include "nimbra/device_listener.h"
 #include "nimbra/driver.h"
+#include "nimbra/memory.h"
 #include "nimbra/module.h"
 #include "nimbra/service/service_manager.h"
 #include "nimbra/system_event.h"
 
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -217,6 +219,27 @@ std::string service_state() {
                   {"starts_heard", service_starts_heard}});
 }
 
+// ---- Memory policy: an aligned block, a zeroed block, a grown block.
+
+const MemoryPolicy ALIGNED_64 {0, 64};
+unsigned char* block = nullptr;
+constexpr size_t BLOCK_SIZE = 48;
+
+void release_block() {
+    memory_free(block);
+    block = nullptr;
+}
+
+// The block's first BLOCK_SIZE bytes: zero, or counting up from 0.
+std::string block_state(bool zero, bool aligned) {
+    bool is_as_expected = block != nullptr;
+    for (size_t i = 0; is_as_expected && i < BLOCK_SIZE; i++) {
+        is_as_expected = block[i] == (zero ? 0 : static_cast<unsigned char>(i));
+    }
+    const bool is_aligned = reinterpret_cast<uintptr_t>(block) % 64 == 0;
+    return flags({{"as_expected", is_as_expected}, {"aligned_64", aligned ? is_aligned : -1}});
+}
+
 void do_nothing() {}
 
 } // namespace
@@ -330,6 +353,36 @@ const std::vector<SweepOperation>& sweep_operations() {
              return flags({{"calls", dispatched_calls}});
          },
          release_dispatcher},
+        {"memory_alloc_with_policy (64-byte alignment)", do_nothing,
+         [] {
+             block = static_cast<unsigned char*>(memory_alloc_with_policy(BLOCK_SIZE, &ALIGNED_64));
+             if (block != nullptr) for (size_t i = 0; i < BLOCK_SIZE; i++) block[i] = static_cast<unsigned char>(i);
+             return out_of_memory_if_null(block);
+         },
+         {}, false, nullptr, [] { return block_state(false, true); }, release_block},
+        {"memory_calloc_with_policy (default and 64-byte alignment)", do_nothing,
+         [] {
+             void* plain = memory_calloc_with_policy(4, 8, &MEMORY_POLICY_DEFAULT);
+             if (plain == nullptr) return ERROR_OUT_OF_MEMORY;
+             memory_free(plain);
+             block = static_cast<unsigned char*>(memory_calloc_with_policy(6, 8, &ALIGNED_64));
+             return out_of_memory_if_null(block);
+         },
+         {}, false, nullptr, [] { return block_state(true, true); }, release_block},
+        {"memory_realloc_with_policy (grown, contents kept on failure)",
+         [] {
+             block = static_cast<unsigned char*>(memory_alloc_with_policy(BLOCK_SIZE, &MEMORY_POLICY_DEFAULT));
+             for (size_t i = 0; i < BLOCK_SIZE; i++) block[i] = static_cast<unsigned char>(i);
+         },
+         [] {
+             void* grown = memory_realloc_with_policy(block, 4096, &MEMORY_POLICY_DEFAULT);
+             if (grown == nullptr) return ERROR_OUT_OF_MEMORY;
+             block = static_cast<unsigned char*>(grown);
+             return ERROR_NONE;
+         },
+         {}, false, nullptr,
+         [] { return block_state(false, false); },
+         release_block},
         {"system_event_subscribe", do_nothing,
          [] { return system_event_subscribe(SWEEP_EVENT, count_event, &events_heard); }, {}, false, nullptr,
          [] {
