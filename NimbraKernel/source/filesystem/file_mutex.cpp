@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
+
+#include "nimbra/check.h"
 
 extern "C" const FileMutex no_mutex = {nullptr, nullptr, nullptr};
 
@@ -44,11 +47,20 @@ extern "C" {
 
 void file_mutex_register(const FileMutex* mutex, const char* path) {
     nimbra::FileMutexEntries& registry = nimbra::get_mutex_entries();
-    MutexGuard guard(registry.lock);
-    for (const FileMutexEntry& entry : registry.entries) {
-        if (entry.path == path) return;
+    bool is_registered = false;
+    {
+        MutexGuard guard(registry.lock);
+        for (const FileMutexEntry& entry : registry.entries) {
+            if (entry.path == path) return;
+        }
+        try {
+            registry.entries.push_back({path, *mutex});
+            is_registered = true;
+        } catch (const std::bad_alloc&) {
+        }
     }
-    registry.entries.push_back({path, *mutex});
+    // There is no status to report a full heap with: the process ends cleanly.
+    check(is_registered);
 }
 
 FileMutex file_mutex_get(const char* path) {

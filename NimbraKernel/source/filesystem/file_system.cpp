@@ -14,6 +14,8 @@
 #include <new>
 #include <vector>
 
+#include "try_append.h"
+
 #include "nimbra/check.h"
 
 namespace {
@@ -63,7 +65,8 @@ FileSystem* file_system_add(const FileSystemApi* api, void* data) {
     std::lock_guard<FileSystemsLedger> guard(ledger);
     auto* fs = new (std::nothrow) FileSystem {api, data, nullptr};
     check(fs != nullptr);
-    ledger.fileSystems.push_back(fs);
+    // A list that cannot grow is out of memory as well, with the same answer.
+    check(nimbra::try_append(ledger.fileSystems, fs));
     return fs;
 }
 

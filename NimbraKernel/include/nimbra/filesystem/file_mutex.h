@@ -38,7 +38,8 @@ extern const FileMutex no_mutex;
  * Registers a copy of `*mutex` for `path` (copied too). When `path` is
  * registered already, exactly as text, nothing changes: the first
  * registration wins. Note the order: lock first, path second. May block
- * briefly on the registry lock.
+ * briefly on the registry lock. Out of memory for the copy ends the process
+ * through the fatal check.
  */
 void file_mutex_register(const FileMutex* mutex, const char* path);
 
