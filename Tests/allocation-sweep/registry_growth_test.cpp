@@ -9,6 +9,8 @@
 #include "nimbra/device.h"
 #include "nimbra/device_listener.h"
 #include "nimbra/driver.h"
+#include "nimbra/filesystem/file_mutex.h"
+#include "nimbra/filesystem/file_system.h"
 #include "nimbra/module.h"
 #include "nimbra/system_event.h"
 
@@ -173,16 +175,38 @@ TEST_CASE("a registry that cannot grow refuses the add and stays as it was") {
     }
 }
 
-TEST_CASE("device_listener_add ends the process through the fatal check when its list cannot grow") {
-    const ChildResult child = run_in_child([] {
-        for (int i = 0; i < ENTRIES; i++) {
-            FailAllocation window(0, ALLOCATION_NEW, true);
-            device_listener_add(count_nothing, nullptr);
-        }
-    });
-    CHECK(child.exited);
-    CHECK(child.exit_code == 1);
-    CHECK(child.out.find("Check failed: is_added") != std::string::npos);
+// Registries whose add has no status: a refused growth ends the process.
+struct FatalRegistry {
+    const char* name;
+    void (*add)(int index);
+    const char* check_text;
+};
+
+const FileSystemApi NO_FILE_SYSTEM = {nullptr, nullptr, nullptr, nullptr};
+const FileMutex NO_LOCK = {nullptr, nullptr, nullptr};
+
+const FatalRegistry FATAL_REGISTRIES[] = {
+    {"device_listener_add", [](int) { device_listener_add(count_nothing, nullptr); }, "is_added"},
+    {"file_system_add", [](int) { (void)file_system_add(&NO_FILE_SYSTEM, nullptr); },
+     "nimbra::try_append(ledger.fileSystems, fs)"},
+    // Short paths, kept in the string itself: only the list grows.
+    {"file_mutex_register", [](int i) { file_mutex_register(&NO_LOCK, ("/g" + std::to_string(i)).c_str()); },
+     "is_registered"},
+};
+
+TEST_CASE("a registry without a status for it ends the process through the fatal check when it cannot grow") {
+    for (const FatalRegistry& registry : FATAL_REGISTRIES) {
+        CAPTURE(registry.name);
+        const ChildResult child = run_in_child([&] {
+            for (int i = 0; i < ENTRIES; i++) {
+                FailAllocation window(0, ALLOCATION_NEW, true);
+                registry.add(i);
+            }
+        });
+        CHECK(child.exited);
+        CHECK(child.exit_code == 1);
+        CHECK(child.out.find(std::string("Check failed: ") + registry.check_text) != std::string::npos);
+    }
 }
 
 } // namespace nimbra::test

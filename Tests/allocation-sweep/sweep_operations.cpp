@@ -2,17 +2,22 @@
 // row's finish so that every run starts from the same state.
 #include "sweep.h"
 
+#include "filesystem/file_mutex_entries.h"
+
 #include "nimbra/concurrent/dispatcher.h"
 #include "nimbra/concurrent/thread.h"
 #include "nimbra/concurrent/timer.h"
 #include "nimbra/device.h"
 #include "nimbra/device_listener.h"
 #include "nimbra/driver.h"
+#include "nimbra/filesystem/file_mutex.h"
+#include "nimbra/filesystem/file_system.h"
 #include "nimbra/memory.h"
 #include "nimbra/module.h"
 #include "nimbra/service/service_manager.h"
 #include "nimbra/system_event.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -240,6 +245,60 @@ std::string block_state(bool zero, bool aligned) {
     return flags({{"as_expected", is_as_expected}, {"aligned_64", aligned ? is_aligned : -1}});
 }
 
+// ---- File systems: one whose mount and unmount always succeed, a mount
+// subscriber, and a file mutex.
+
+bool is_fs_mounted = false;
+int mounts_heard = 0;
+
+const FileSystemApi FS_API = {
+    [](void*) {
+        is_fs_mounted = true;
+        return ERROR_NONE;
+    },
+    [](void*) {
+        is_fs_mounted = false;
+        return ERROR_NONE;
+    },
+    [](void*) { return is_fs_mounted; },
+    [](void*, char*, size_t) { return ERROR_NOT_SUPPORTED; },
+};
+
+FileSystem* file_system = nullptr;
+
+int count_file_systems() {
+    int count = 0;
+    file_system_for_each(&count, [](FileSystem*, void* context) {
+        ++*static_cast<int*>(context);
+        return true;
+    });
+    return count;
+}
+
+void count_mount(const KernelEvent*, void*) {
+    mounts_heard++;
+}
+
+void release_file_system() {
+    if (file_system != nullptr) {
+        if (is_fs_mounted) (void)file_system_unmount(file_system);
+        file_system_remove(file_system);
+    }
+    file_system = nullptr;
+    while (system_event_unsubscribe(KERNEL_EVENT_FILE_SYSTEM_MOUNTED, count_mount) == ERROR_NONE) {}
+    mounts_heard = 0;
+}
+
+void sweep_lock() {}
+const FileMutex SWEEP_MUTEX = {sweep_lock, nullptr, nullptr};
+constexpr const char* SWEEP_MUTEX_PATH = "/sweep-storage-with-a-long-path";
+
+void release_file_mutex() {
+    // Entries are never removed by the kernel; the test puts the list back.
+    auto& entries = get_mutex_entries().entries;
+    std::erase_if(entries, [](const FileMutexEntry& entry) { return entry.path == SWEEP_MUTEX_PATH; });
+}
+
 void do_nothing() {}
 
 } // namespace
@@ -353,6 +412,35 @@ const std::vector<SweepOperation>& sweep_operations() {
              return flags({{"calls", dispatched_calls}});
          },
          release_dispatcher},
+        {"file_system_add", do_nothing,
+         [] {
+             file_system = file_system_add(&FS_API, nullptr);
+             return ERROR_NONE;
+         },
+         {}, true, nullptr, [] { return flags({{"file_systems", count_file_systems()}}); }, release_file_system},
+        {"file_system_mount (a mount subscriber)",
+         [] {
+             file_system = file_system_add(&FS_API, nullptr);
+             (void)system_event_subscribe(KERNEL_EVENT_FILE_SYSTEM_MOUNTED, count_mount, nullptr);
+         },
+         [] { return file_system_mount(file_system); }, {}, false,
+         [] {
+             (void)file_system_unmount(file_system);
+             mounts_heard = 0;
+         },
+         [] { return flags({{"mounted", file_system_is_mounted(file_system)}, {"mounts_heard", mounts_heard}}); },
+         release_file_system},
+        {"file_mutex_register", do_nothing,
+         [] {
+             file_mutex_register(&SWEEP_MUTEX, SWEEP_MUTEX_PATH);
+             return ERROR_NONE;
+         },
+         {}, true, nullptr,
+         [] {
+             const FileMutex found = file_mutex_get((std::string(SWEEP_MUTEX_PATH) + "/file").c_str());
+             return flags({{"found", found.lock == sweep_lock}});
+         },
+         release_file_mutex},
         {"memory_alloc_with_policy (64-byte alignment)", do_nothing,
          [] {
              block = static_cast<unsigned char*>(memory_alloc_with_policy(BLOCK_SIZE, &ALIGNED_64));
