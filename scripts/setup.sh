@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs (cmake, g++, doctest-dev) when it is missing.
+# With the argument "fuzz" also clang and the libFuzzer runtime of that clang
+# (Debian ships it in libclang-rt-<major>-dev).
 # Safe to run again: it does nothing when everything is there.
 set -euo pipefail
 
@@ -8,6 +10,16 @@ command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 [ -f /usr/lib/cmake/doctest/doctestConfig.cmake ] || [ -f /usr/share/doctest/cmake/doctestConfig.cmake ] \
     || [ -f /usr/include/doctest/doctest.h ] || missing+=(doctest-dev)
+
+if [ "${1:-}" = "fuzz" ]; then
+    if ! command -v clang++ >/dev/null 2>&1; then
+        missing+=(clang)
+    else
+        major="$(clang++ -dumpversion | cut -d. -f1)"
+        runtime_dir="$(clang++ --print-runtime-dir 2>/dev/null || true)"
+        [ -f "$runtime_dir/libclang_rt.fuzzer-$(uname -m).a" ] || missing+=("libclang-rt-$major-dev")
+    fi
+fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
@@ -24,3 +36,6 @@ fi
 echo "Installing ${missing[*]}" >&2
 "${sudo[@]}" apt-get update -qq >&2
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2
+if [ "${1:-}" = "fuzz" ] && [[ " ${missing[*]} " == *" clang "* ]]; then
+    exec bash "$0" fuzz
+fi
