@@ -83,9 +83,10 @@ TEST_CASE("file mutex: a path gets the lock of the first registered entry that c
         CAPTURE(c.name);
         SavedEntries restore;
         for (size_t i = 0; i < c.registered.size(); i++) file_mutex_register(&locks[i + 1], c.registered[i]);
-        for (const auto& [path, expected] : c.lookups) {
+        for (const auto& lookup : c.lookups) {
+            const char* path = lookup.first;
             CAPTURE(path);
-            CHECK_EQ(number_of(file_mutex_get(path)), expected);
+            CHECK_EQ(number_of(file_mutex_get(path)), lookup.second);
         }
     }
 }
@@ -131,7 +132,9 @@ TEST_CASE("file mutex: a timeout beyond 32 bits reaches try_lock as the longest 
         {TickType_t {UINT32_MAX} + 6, UINT32_MAX}, // cut: 5
         {portMAX_DELAY, UINT32_MAX},
     };
-    for (const auto& [timeout, received] : cases) {
+    for (const auto& [timeout_ticks, received] : cases) {
+        // A copy: clang before 16 cannot capture a structured binding in CAPTURE's lambda.
+        const TickType_t timeout = timeout_ticks;
         CAPTURE(timeout);
         CHECK(file_mutex_try_lock(&locks[1], timeout));
         CHECK_EQ(calls[1].timeout, received);
