@@ -122,6 +122,7 @@ bool sweep(const SweepOperation& operation, Coverage& coverage) {
         operation.finish();
         settle_heaps();
         const HeapUsage after = heap_usage();
+        if (!finds_no_leak()) report(operation, point, "the leak checker found a leak");
         if (!(after == before)) {
             report(operation, point,
                    "heap use changed by " + std::to_string(static_cast<long>(after.general - before.general)) +
@@ -144,7 +145,6 @@ TEST_CASE("every allocation of every allocating operation fails once, cleanly") 
         printf("allocation sweep: %-64s %3d injection points\n", operation.name, coverage.points - points_before);
         fflush(stdout);
     }
-    CHECK(finds_no_leak());
     printf("allocation sweep: %d operations, %d injection points (%d ending in the fatal check)\n", swept,
            coverage.points, coverage.fatal_checks);
     CHECK(swept == static_cast<int>(sweep_operations().size()));
