@@ -1,7 +1,9 @@
 #include "allocation_failure.h"
 
 #include <FreeRTOS.h>
+#ifdef NIMBRA_HOST_RTOS_HEAP_HOOK
 #include <host_rtos.h>
+#endif
 
 #include <atomic>
 #include <cstddef>
@@ -32,9 +34,11 @@ bool should_refuse(nimbra::test::AllocationKind kind) {
     return false;
 }
 
+#ifdef NIMBRA_HOST_RTOS_HEAP_HOOK
 BaseType_t refuse_rtos_allocation(size_t) {
     return should_refuse(nimbra::test::ALLOCATION_RTOS_HEAP) ? pdTRUE : pdFALSE;
 }
+#endif
 
 } // namespace
 
@@ -45,13 +49,17 @@ FailAllocation::FailAllocation(int skip, unsigned kinds, bool fail_all_after) {
     seen.store(0);
     keeps_refusing.store(fail_all_after);
     remaining.store(skip);
+#ifdef NIMBRA_HOST_RTOS_HEAP_HOOK
     vHostRtosSetHeapFailureHook(refuse_rtos_allocation);
+#endif
     armed_kinds.store(kinds, std::memory_order_release);
 }
 
 FailAllocation::~FailAllocation() {
     armed_kinds.store(0, std::memory_order_release);
+#ifdef NIMBRA_HOST_RTOS_HEAP_HOOK
     vHostRtosSetHeapFailureHook(nullptr);
+#endif
     remaining.store(-1);
     keeps_refusing.store(false);
 }

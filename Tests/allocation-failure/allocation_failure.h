@@ -8,7 +8,7 @@
 //  - malloc, calloc, realloc, strdup, strndup,      (ALLOCATION_MALLOC)
 //    posix_memalign, aligned_alloc; this includes the memory-policy functions
 //  - pvPortMalloc, the RTOS heap behind tasks,      (ALLOCATION_RTOS_HEAP)
-//    queues, semaphores, event groups and timers
+//    queues, semaphores, event groups and timers; host RTOS only
 // Nothing is counted or refused outside an injection window (the lifetime of
 // a FailAllocation); the wrappers forward to the real allocators, so the
 // sanitizers keep seeing every block.

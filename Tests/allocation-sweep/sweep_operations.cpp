@@ -10,6 +10,7 @@
 #include "nimbra/device.h"
 #include "nimbra/device_listener.h"
 #include "nimbra/driver.h"
+#include "nimbra/drivers/gpio_controller.h"
 #include "nimbra/filesystem/file_mutex.h"
 #include "nimbra/filesystem/file_system.h"
 #include "nimbra/memory.h"
@@ -299,6 +300,17 @@ void release_file_mutex() {
     std::erase_if(entries, [](const FileMutexEntry& entry) { return entry.path == SWEEP_MUTEX_PATH; });
 }
 
+// ---- The GPIO descriptor table of a controller device.
+
+Device gpio_controller {nullptr, "sweep_gpio", nullptr, nullptr, nullptr, nullptr};
+int gpio_context = 0;
+
+void release_gpio_table() {
+    if (!device_is_constructed(&gpio_controller)) return;
+    (void)gpio_controller_deinit_descriptors(&gpio_controller);
+    (void)device_destruct(&gpio_controller);
+}
+
 void do_nothing() {}
 
 } // namespace
@@ -441,6 +453,15 @@ const std::vector<SweepOperation>& sweep_operations() {
              return flags({{"found", found.lock == sweep_lock}});
          },
          release_file_mutex},
+        {"gpio_controller_init_descriptors", [] { (void)device_construct(&gpio_controller); },
+         [] { return gpio_controller_init_descriptors(&gpio_controller, 8, &gpio_context); }, {}, false, nullptr,
+         [] {
+             uint32_t pins = 0;
+             (void)gpio_controller_get_pin_count(&gpio_controller, &pins);
+             return flags({{"pins", pins},
+                            {"context", gpio_controller_get_controller_context(&gpio_controller) == &gpio_context}});
+         },
+         release_gpio_table},
         {"memory_alloc_with_policy (64-byte alignment)", do_nothing,
          [] {
              block = static_cast<unsigned char*>(memory_alloc_with_policy(BLOCK_SIZE, &ALIGNED_64));
