@@ -12,27 +12,16 @@
 #define SWEEP_HAS_ASAN 1
 #endif
 #endif
-#if defined(__SANITIZE_THREAD__)
-#define SWEEP_HAS_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define SWEEP_HAS_TSAN 1
-#endif
-#endif
-
 #ifdef SWEEP_HAS_ASAN
 #include <sanitizer/lsan_interface.h>
-#endif
-#if defined(SWEEP_HAS_ASAN) || defined(SWEEP_HAS_TSAN)
 // From the sanitizer runtime, which keeps the heap itself; not every compiler ships its header.
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
-#define SWEEP_SANITIZER_HEAP 1
 #endif
 
 namespace nimbra::test {
 
 HeapUsage heap_usage() {
-#ifdef SWEEP_SANITIZER_HEAP
+#ifdef SWEEP_HAS_ASAN
     const size_t general = __sanitizer_get_current_allocated_bytes();
 #else
     const size_t general = mallinfo2().uordblks;

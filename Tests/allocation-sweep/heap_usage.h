@@ -1,5 +1,9 @@
 // Bytes in use on the general-purpose heap and on the RTOS heap, to show that
-// an operation, failed or not, leaves nothing allocated behind.
+// an operation, failed or not, leaves nothing allocated behind. The general
+// figure is the C library's in the default build and the sanitizer's under
+// AddressSanitizer; under ThreadSanitizer, whose heap the C library's figures
+// do not see (and whose own count includes its fork bookkeeping), it stays
+// constant and only the RTOS heap is compared.
 #pragma once
 
 #include <cstddef>
