@@ -60,6 +60,16 @@ int count_drivers(int limit) {
     return count;
 }
 
+// Modules are found through the symbol each one exports once started.
+int count_modules(int limit) {
+    int count = 0;
+    for (int i = 0; i < limit; i++) {
+        const void* symbol = nullptr;
+        count += module_resolve_symbol_global(modules.names[i].c_str(), &symbol) && symbol == &modules.records[i];
+    }
+    return count;
+}
+
 struct Registry {
     const char* name;
     // Adds entry `index`, after preparing it outside the refusal window.
@@ -123,19 +133,21 @@ const Registry REGISTRIES[] = {
          REQUIRE(module_start(&modules.records[i]) == ERROR_NONE);
      },
      [](int i) { return module_add(&modules.records[i]); }, ERROR_OUT_OF_MEMORY, nullptr,
-     [](int limit) {
-         int count = 0;
-         for (int i = 0; i < limit; i++) {
-             const void* symbol = nullptr;
-             count += module_resolve_symbol_global(modules.names[i].c_str(), &symbol) && symbol == &modules.records[i];
-         }
-         return count;
-     },
+     count_modules,
      [](int i) {
          (void)module_remove(&modules.records[i]);
          (void)module_stop(&modules.records[i]);
          (void)module_destruct(&modules.records[i]);
      }},
+    {"module_construct_add_start",
+     [](int i) {
+         module_symbols[i] = {ModuleSymbol {modules.names[i].c_str(), &modules.records[i]}, ModuleSymbol {nullptr, nullptr}};
+         modules.records[i] = Module {modules.names[i].c_str(), nullptr, nullptr, nullptr, module_symbols[i].data(),
+                                      nullptr};
+     },
+     [](int i) { return module_construct_add_start(&modules.records[i]); }, ERROR_OUT_OF_MEMORY,
+     [](int i) { return modules.records[i].internal == nullptr; }, count_modules,
+     [](int i) { (void)module_ensure_destructed(&modules.records[i]); }},
     {"system_event_subscribe", [](int) {},
      [](int) { return system_event_subscribe(GROWTH_EVENT, count_event, nullptr); }, ERROR_OUT_OF_MEMORY, nullptr,
      [](int) {
