@@ -99,7 +99,7 @@ bool sweep(const SweepOperation& operation, Coverage& coverage) {
 
         operation.prepare();
         const Attempt attempt = run_refusing(operation, point);
-        bool is_done = attempt.refused == 0;
+        const bool is_done = attempt.refused == 0;
         if (attempt.threw) {
             report(operation, point, "an exception left the operation");
             operation.finish();
