@@ -6,17 +6,40 @@
  *
  * Scheduling model
  * - Every task is a POSIX thread with an ordinary thread stack, but only one
- *   task runs at a time. The running task is the highest-priority ready task;
- *   among equal priorities the one that became ready first. There is no time
- *   slicing: a task keeps the processor until it blocks, yields or is
- *   preempted.
+ *   task runs at a time. The running task is the highest-priority ready task.
+ *   Tasks of equal priority take turns as on FreeRTOS: the running task stays
+ *   in the ready list of its priority, every switch takes the next task of
+ *   the highest ready priority round robin, and a task that becomes ready
+ *   (readied, created, its priority changed) goes last in that round. So a
+ *   task preempted by a higher one does not resume before its equals once the
+ *   higher one blocks. There is no time slicing: a task keeps the processor
+ *   until it blocks, yields or is preempted.
+ * - Lowering its own priority, a task yields to the tasks ready at its new
+ *   priority or above (round robin). uxTaskPriorityGet gives the priority in
+ *   use: the inherited one while a mutex holder inherits.
+ * - Priority inheritance as on FreeRTOS: a task waiting for a mutex lends its
+ *   priority to the holder (and down a chain of holders that wait on further
+ *   mutexes); the holder keeps it until it holds no mutex at all. A waiter
+ *   that gives up lowers the holder only when the holder holds that one mutex.
  * - A task readied by the running task's own call (a give, a send, setting
  *   event bits, a resume, a priority change, a delete, a task creation) runs
  *   inside that call when its priority is higher.
  * - A task readied by time (a delay ending, a timeout, a timer expiring)
  *   takes the processor at the running task's next RTOS call, never
  *   asynchronously. No signals are used, so the C library (stdio, malloc) is
- *   safe to call from any task.
+ *   safe to call from any task. When the system is idle, the readied task
+ *   runs at once: its own thread wakes at the deadline.
+ * - Ticks are processed one after the other, each once, also when the clock
+ *   has moved on by several: the tasks whose deadline a tick is are readied in
+ *   order, and with configUSE_TICK_HOOK the application's
+ *   vApplicationTickHook() is called once per tick (from the thread that
+ *   processes the ticks, without a task switch inside it; it may call the
+ *   FromISR functions).
+ * - Timer commands given by the timer service task itself (from a timer
+ *   callback or a pended function) never wait for room in its command queue:
+ *   when the queue is full the command is carried out at once. The service
+ *   task runs one due callback, then the commands queued meanwhile. Expiry
+ *   times saturate below portMAX_DELAY like task deadlines.
  * - One tick is 1 ms. Ticks follow the monotonic clock by default, counted
  *   from vTaskStartScheduler. With the virtual clock the time in which every
  *   task is blocked is skipped: the clock moves straight to the next
@@ -30,8 +53,24 @@
  *   initialisation. Blocking before the scheduler runs fails the assertion.
  * - pcTaskGetName(NULL) and xTaskGetCurrentTaskHandle() give NULL in a thread
  *   that is not a task (main, a foreign thread). Such threads may call every
- *   function that does not block; a task they ready runs at the running
- *   task's next RTOS call. The deadlock report does not count on them.
+ *   function that does not block (the FromISR forms as an interrupt would,
+ *   portYIELD_FROM_ISR not needed); a task they ready runs at the running
+ *   task's next RTOS call, or at once when the system is idle. The deadlock
+ *   report does not count on them.
+ * - Starvation warning: the host RTOS switches tasks only inside RTOS calls.
+ *   When a task computes for more than a threshold (default 100 ms of its
+ *   thread's CPU time) without an RTOS call while a task of higher priority
+ *   is ready, one line on stderr names both tasks. vHostRtosSetStarvationWarning
+ *   or the environment variable HOST_RTOS_STARVATION_MS sets the threshold
+ *   (0: off).
+ * - Trace: with the environment variable HOST_RTOS_TRACE=path at
+ *   vTaskStartScheduler, or vHostRtosStartTrace(path), the scheduler writes a
+ *   Chrome trace-event JSON file (opens in Perfetto or chrome://tracing): a
+ *   track per task with a slice for each time it runs, task switches with
+ *   their reason, creation and deletion, blocking and waking on each object
+ *   (queues by their registry name), timer callbacks, and wake-ups by threads
+ *   that are not tasks. vHostRtosStopTrace (or the process's exit, or the
+ *   deadlock report) completes the file. Off, it costs one test per event.
  * - A process forked from a task holds that task alone. There it keeps its
  *   name and handle and may use every function that does not block; no other
  *   task runs, and a wait with a timeout simply times out.
@@ -82,6 +121,22 @@ BaseType_t xHostRtosIsVirtualClock(void);
  * would, when it answers pdTRUE. NULL removes the hook.
  */
 void vHostRtosSetHeapFailureHook(BaseType_t (*xRefuse)(size_t xWantedSize));
+
+/*
+ * Starts the scheduler trace into the file at pcPath (replaced), ending a
+ * trace already running. Any thread, also before the scheduler starts. A file
+ * that cannot be written is reported on stderr and nothing is traced.
+ */
+void vHostRtosStartTrace(const char* pcPath);
+
+/* Completes and closes the trace file; nothing when no trace runs. */
+void vHostRtosStopTrace(void);
+
+/*
+ * Sets the starvation warning's threshold in milliseconds of a task's CPU
+ * time without an RTOS call; 0 switches the warning off. Any time.
+ */
+void vHostRtosSetStarvationWarning(uint32_t ulMilliseconds);
 
 #ifdef __cplusplus
 }

@@ -35,6 +35,12 @@ TickType_t clock_now() {
     return static_cast<TickType_t>(elapsed / NANOS_PER_TICK) + skipped.load(std::memory_order_relaxed);
 }
 
+int64_t clock_now_ns() {
+    if (!is_started.load(std::memory_order_acquire)) return 0;
+    const int64_t elapsed = monotonic_ns() - start_ns.load(std::memory_order_relaxed);
+    return elapsed + static_cast<int64_t>(skipped.load(std::memory_order_relaxed)) * NANOS_PER_TICK;
+}
+
 bool clock_is_virtual() { return is_virtual.load(std::memory_order_relaxed); }
 
 void clock_skip_to(TickType_t tick) {

@@ -2,6 +2,7 @@
 // ever run again. Rather than hang, the process prints who waits on what and
 // aborts.
 #include "scheduler.h"
+#include "trace.h"
 
 #include "event_groups.h"
 
@@ -69,7 +70,8 @@ const char* wait_kind_text(WaitKind kind) {
 }
 
 void report_deadlock() {
-    // The last log lines must reach a pipe or a file before the abort.
+    // The last log lines (and the trace) must reach a pipe or a file before the abort.
+    stop_trace();
     fflush(stdout);
     fprintf(stderr, "Deadlock: every task is blocked with no deadline and no timer is active\n");
     fprintf(stderr, "%-16s %-12s %-9s %s\n", "Task", "Priority", "State", "Waits on");

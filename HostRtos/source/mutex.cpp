@@ -1,10 +1,12 @@
 // Semaphore takes, mutexes and priority inheritance.
 //
-// A task's effective priority is its base priority or, when higher, that of
-// the highest-priority task waiting for a mutex it holds. It is recomputed
-// whenever a waiter arrives or leaves (given, timed out, deleted) and when a
-// mutex is given back, and it is passed down a chain of holders that wait on
-// further mutexes.
+// Inheritance follows FreeRTOS's rules. A task that starts waiting for a
+// mutex raises the holder's effective priority to its own when that is
+// higher, and the raise is passed down a chain of holders that wait on
+// further mutexes. The holder keeps the raised priority until it holds no
+// mutex at all. When a waiter gives up (timeout, deletion, suspension) and
+// the holder holds that one mutex alone, the holder drops to the highest
+// priority still waiting for it, or to its base priority.
 #include "queue_object.h"
 
 namespace host_rtos {
@@ -26,28 +28,53 @@ void remove_held(Tcb* task, QueueDefinition* mutex) {
     mutex->next_held = nullptr;
 }
 
-} // namespace
+Tcb* holder_awaited_by(const Tcb* task) {
+    if (task->state != TaskRunState::Blocked || task->wait_kind != WaitKind::Mutex) return nullptr;
+    return static_cast<QueueDefinition*>(task->wait_object)->holder;
+}
 
-void recompute_priority(Tcb* task) {
-    for (int hop = 0; task != nullptr && hop < MAX_CHAIN; hop++) {
-        UBaseType_t priority = task->base_priority;
-        for (auto* mutex = static_cast<QueueDefinition*>(task->held_mutexes); mutex != nullptr; mutex = mutex->next_held) {
-            const Tcb* waiter = first_waiter(mutex->receivers);
-            if (waiter != nullptr && waiter->priority > priority) priority = waiter->priority;
-        }
-        if (priority == task->priority) return;
-        set_effective_priority(task, priority);
-        if (task->state != TaskRunState::Blocked || task->wait_kind != WaitKind::Mutex) return;
-        task = static_cast<QueueDefinition*>(task->wait_object)->holder;
+void inherit(Tcb* holder, UBaseType_t priority) {
+    for (int hop = 0; holder != nullptr && hop < MAX_CHAIN; hop++) {
+        if (holder->priority >= priority) return;
+        set_effective_priority(holder, priority);
+        holder = holder_awaited_by(holder);
     }
 }
 
-void mutex_waiter_added(void* mutex) {
-    auto* queue = static_cast<QueueDefinition*>(mutex);
-    if (queue->holder != nullptr) recompute_priority(queue->holder);
+UBaseType_t highest_waiting_priority(const QueueDefinition* mutex) {
+    const Tcb* waiter = first_waiter(mutex->receivers);
+    return waiter != nullptr ? waiter->priority : 0;
 }
 
-void mutex_waiter_left(void* mutex) { mutex_waiter_added(mutex); }
+// Returns true when the holder's priority went back to its base.
+bool disinherit_when_free(Tcb* holder) {
+    if (holder->held_mutexes != nullptr || holder->priority == holder->base_priority) return false;
+    set_effective_priority(holder, holder->base_priority);
+    return true;
+}
+
+} // namespace
+
+void mutex_waiter_added(void* mutex) {
+    auto* queue = static_cast<QueueDefinition*>(mutex);
+    if (queue->holder != nullptr) inherit(queue->holder, highest_waiting_priority(queue));
+}
+
+void mutex_waiter_left(void* mutex) {
+    auto* queue = static_cast<QueueDefinition*>(mutex);
+    Tcb* holder = queue->holder;
+    for (int hop = 0; holder != nullptr && hop < MAX_CHAIN; hop++) {
+        // A holder of several mutexes keeps its priority until it gives them all.
+        if (holder->held_mutexes != queue || queue->next_held != nullptr) return;
+        UBaseType_t priority = highest_waiting_priority(queue);
+        if (priority < holder->base_priority) priority = holder->base_priority;
+        if (priority == holder->priority) return;
+        set_effective_priority(holder, priority);
+        if (holder_awaited_by(holder) == nullptr) return;
+        queue = static_cast<QueueDefinition*>(holder->wait_object);
+        holder = queue->holder;
+    }
+}
 
 void orphan_held_mutexes(Tcb* task) {
     auto* mutex = static_cast<QueueDefinition*>(task->held_mutexes);
@@ -65,7 +92,7 @@ void forget_mutex(QueueDefinition* queue) {
     Tcb* holder = queue->holder;
     remove_held(holder, queue);
     queue->holder = nullptr;
-    recompute_priority(holder);
+    disinherit_when_free(holder);
 }
 
 BaseType_t take_semaphore(QueueDefinition* queue, Tcb* me, TickType_t ticks) {
@@ -80,7 +107,7 @@ BaseType_t take_semaphore(QueueDefinition* queue, Tcb* me, TickType_t ticks) {
                 if (me != nullptr) {
                     add_held(me, queue);
                     // Tasks still waiting now lend their priority to the new holder.
-                    recompute_priority(me);
+                    inherit(me, highest_waiting_priority(queue));
                 }
             } else {
                 wake_first(queue->senders, WakeReason::Event);
@@ -96,12 +123,8 @@ BaseType_t take_semaphore(QueueDefinition* queue, Tcb* me, TickType_t ticks) {
         const WaitKind kind = is_mutex(queue) ? WaitKind::Mutex : WaitKind::QueueReceive;
         const WakeReason reason = block(&queue->receivers, deadline, kind, queue);
         if (reason == WakeReason::ObjectDeleted) return pdFAIL;
-        if (reason == WakeReason::Timeout) {
-            // A wait that ended at once never lent its priority; one that
-            // timed out has been taken back already. Either way, recompute.
-            if (is_mutex(queue) && queue->holder != nullptr) recompute_priority(queue->holder);
-            return pdFAIL;
-        }
+        // A waiter that timed out has already given its priority back (mutex_waiter_left).
+        if (reason == WakeReason::Timeout) return pdFAIL;
     }
 }
 
@@ -112,12 +135,21 @@ BaseType_t give_mutex(QueueDefinition* queue, Tcb* me, bool may_preempt) {
     queue->count = 1;
     queue->recursion = 0;
     queue->holder = nullptr;
+    bool is_disinherited = false;
     if (me != nullptr) {
         remove_held(me, queue);
-        recompute_priority(me);
+        is_disinherited = disinherit_when_free(me);
     }
     announce_item(queue, true);
-    if (may_preempt) preempt_if_needed();
+    if (may_preempt) {
+        // Back at its base priority, the holder yields as on FreeRTOS: last
+        // in the round of its priority.
+        if (is_disinherited) {
+            reschedule();
+        } else {
+            preempt_if_needed();
+        }
+    }
     return pdPASS;
 }
 

@@ -7,6 +7,10 @@
 #include "scheduler_state.h"
 
 #include "clock.h"
+#include "starvation_watch.h"
+#include "trace.h"
+
+#include <errno.h>
 
 #include <unistd.h>
 
@@ -16,54 +20,100 @@ constinit Scheduler scheduler {};
 pthread_mutex_t scheduler_mutex = PTHREAD_MUTEX_INITIALIZER;
 thread_local Tcb* thread_task = nullptr;
 
-void push_ready(Tcb* task, bool at_front) {
-    task->state = TaskRunState::Ready;
-    if (at_front) {
-        scheduler.ready[task->priority].push_front(task);
-    } else {
-        scheduler.ready[task->priority].push_back(task);
-    }
-    scheduler.ready_bits |= 1u << task->priority;
+void insert_ready(Tcb* task) {
+    const UBaseType_t priority = task->priority;
+    // Before the index: the task chosen last at this priority has had its
+    // turn, so the newcomer comes just before it in the round.
+    scheduler.ready[priority].insert_before(scheduler.ready_index[priority], task);
+    scheduler.ready_bits |= 1u << priority;
 }
 
 void remove_ready(Tcb* task) {
-    ReadyList& list = scheduler.ready[task->priority];
+    const UBaseType_t priority = task->priority;
+    ReadyList& list = scheduler.ready[priority];
+    if (scheduler.ready_index[priority] == task) scheduler.ready_index[priority] = task->ready_link.prev;
     list.remove(task);
-    if (list.empty()) scheduler.ready_bits &= ~(1u << task->priority);
+    if (list.empty()) scheduler.ready_bits &= ~(1u << priority);
 }
 
 UBaseType_t highest_ready_priority() { return 31u - static_cast<UBaseType_t>(__builtin_clz(scheduler.ready_bits)); }
 
-Tcb* pop_highest_ready() {
-    Tcb* task = scheduler.ready[highest_ready_priority()].head;
-    remove_ready(task);
-    return task;
+Tcb* select_next() {
+    const UBaseType_t priority = highest_ready_priority();
+    Tcb* index = scheduler.ready_index[priority];
+    Tcb* next = index != nullptr ? ReadyList::next(index) : nullptr;
+    if (next == nullptr) next = scheduler.ready[priority].head;
+    scheduler.ready_index[priority] = next;
+    return next;
 }
 
 void process_deadlines() {
-    if (scheduler.delayed.empty()) return;
     const TickType_t now = clock_now();
+    if (now == scheduler.processed_tick || scheduler.is_processing_ticks) return;
+    scheduler.is_processing_ticks = true;
+#if configUSE_TICK_HOOK
+    // One tick after the other, as the tick interrupt would: the hook sees
+    // each of them, after the tasks whose deadline it is have been readied.
+    while (scheduler.processed_tick < now) {
+        const TickType_t tick = ++scheduler.processed_tick;
+        while (!scheduler.delayed.empty() && scheduler.delayed.head->wake_time <= tick) {
+            wake(scheduler.delayed.head, WakeReason::Timeout);
+        }
+        run_tick_hook();
+    }
+#else
+    // The deadline list is sorted, so readying in its order is readying tick by tick.
     while (!scheduler.delayed.empty() && scheduler.delayed.head->wake_time <= now) {
         wake(scheduler.delayed.head, WakeReason::Timeout);
     }
+    scheduler.processed_tick = now;
+#endif
+    scheduler.is_processing_ticks = false;
 }
 
 void wait_until_current(Tcb* me) {
+    bool has_timed_out = false;
     while (scheduler.current != me) {
         if (me->delete_requested) leave_deleted_thread(me);
-        pthread_cond_wait(&me->wake, &scheduler_mutex);
+        // On the real clock a task waiting for a deadline wakes its own
+        // thread when the deadline comes: one thread wake-up, not two (the
+        // idle task's and then its own), which keeps a loaded machine's
+        // scheduling delay out of the timing.
+        if (me->wake_time != portMAX_DELAY && !has_timed_out && !clock_is_virtual()) {
+            const timespec until = clock_real_time_of(me->wake_time);
+            if (pthread_cond_timedwait(&me->wake, &scheduler_mutex, &until) == ETIMEDOUT) {
+                has_timed_out = true;
+                take_over_idle_system();
+            }
+        } else {
+            pthread_cond_wait(&me->wake, &scheduler_mutex);
+        }
     }
 }
 
 void make_current(Tcb* next) {
+    Tcb* previous = scheduler.current;
+    if (previous != nullptr && previous->state == TaskRunState::Running) previous->state = TaskRunState::Ready;
+    if (tracing() && previous != next) trace_switch(previous, next);
     scheduler.current = next;
     next->state = TaskRunState::Running;
+    if (scheduler.is_watch_parked) resume_starvation_watch();
     pthread_cond_signal(&next->wake);
 }
 
 void switch_to(Tcb* me, Tcb* next) {
     make_current(next);
     wait_until_current(me);
+}
+
+void take_over_idle_system() {
+    // Only an idle system asleep is taken over; a running task processes the
+    // deadline at its next RTOS call.
+    if (!scheduler_running() || scheduler.is_forked_child || scheduler.hold_count > 0) return;
+    if (scheduler.current != scheduler.idle || !scheduler.is_idle_sleeping) return;
+    process_deadlines();
+    Tcb* next = select_next();
+    if (next != scheduler.idle) make_current(next);
 }
 
 namespace {
@@ -91,8 +141,15 @@ WakeReason block_in_child(TickType_t deadline) {
 
 } // namespace
 
-void lock() { pthread_mutex_lock(&scheduler_mutex); }
-void unlock() { pthread_mutex_unlock(&scheduler_mutex); }
+void lock() {
+    pthread_mutex_lock(&scheduler_mutex);
+    scheduler.rtos_calls++;
+}
+
+void unlock() {
+    if (scheduler.is_outside_wake) hand_over_after_outside_wake();
+    pthread_mutex_unlock(&scheduler_mutex);
+}
 
 Tcb* self() { return thread_task; }
 Tcb* idle_task() { return scheduler.idle; }
@@ -147,12 +204,14 @@ WakeReason block(WaitList* list, TickType_t deadline, WaitKind kind, void* objec
         list->push_back(me);
     }
     if (deadline != portMAX_DELAY) insert_delayed(me);
+    remove_ready(me);
     const bool is_suspension = kind == WaitKind::Suspend || (list == nullptr && deadline == portMAX_DELAY);
     me->state = is_suspension ? TaskRunState::Suspended : TaskRunState::Blocked;
+    if (tracing()) trace_block(me, kind, object);
     if (kind == WaitKind::Mutex) mutex_waiter_added(object);
 
     // The idle task is never blocked, so there is always a ready task.
-    switch_to(me, pop_highest_ready());
+    switch_to(me, select_next());
     me->wait_kind = WaitKind::None;
     me->wait_object = nullptr;
     return me->wake_reason;
@@ -171,7 +230,12 @@ void detach_from_waits(Tcb* task) {
 void wake(Tcb* task, WakeReason reason) {
     detach_from_waits(task);
     task->wake_reason = reason;
-    push_ready(task, false);
+    task->state = TaskRunState::Ready;
+    insert_ready(task);
+    Tcb* caller = thread_task;
+    const bool is_outside = caller == nullptr || caller != scheduler.current;
+    if (is_outside) scheduler.is_outside_wake = true;
+    if (tracing()) trace_wake(task, reason, is_outside && caller == nullptr);
 }
 
 Tcb* first_waiter(const WaitList& list) {
@@ -193,21 +257,17 @@ void wake_all(WaitList& list, WakeReason reason) {
 }
 
 bool preempt_if_needed() {
-    if (!scheduler_running() || scheduler.is_forked_child || scheduler.ready_bits == 0) return false;
+    if (!scheduler_running() || scheduler.is_forked_child) return false;
     Tcb* me = thread_task;
-    if (me == nullptr || me != scheduler.current) {
-        // A thread that is not a task readied one: an idle system must look again.
-        if (scheduler.current == scheduler.idle && scheduler.idle != nullptr) pthread_cond_signal(&scheduler.idle->wake);
-        return false;
-    }
+    if (me == nullptr || me != scheduler.current) return false;
     if (highest_ready_priority() <= me->priority) return false;
-    if (scheduler.hold_count > 0) {
+    if (scheduler.hold_count > 0 || scheduler.is_processing_ticks) {
         scheduler.is_yield_pending = true;
         return false;
     }
-    // A preempted task keeps its turn: it goes back first among its equals.
-    push_ready(me, true);
-    switch_to(me, pop_highest_ready());
+    // The preempted task stays where it is in its ready list: once the
+    // higher task blocks, the round at its priority goes on after it.
+    switch_to(me, select_next());
     return true;
 }
 
@@ -217,27 +277,43 @@ BaseType_t higher_priority_ready() {
     return highest_ready_priority() > me->priority ? pdTRUE : pdFALSE;
 }
 
-void yield_to_equals() {
+bool reschedule() {
     Tcb* me = thread_task;
-    if (!scheduler_running() || scheduler.is_forked_child || me == nullptr || me != scheduler.current) return;
-    if (scheduler.ready_bits == 0 || highest_ready_priority() < me->priority) return;
-    if (scheduler.hold_count > 0) {
+    if (!scheduler_running() || scheduler.is_forked_child || me == nullptr || me != scheduler.current) return false;
+    if (scheduler.hold_count > 0 || scheduler.is_processing_ticks) {
         scheduler.is_yield_pending = true;
-        return;
+        return false;
     }
-    push_ready(me, false);
-    switch_to(me, pop_highest_ready());
+    Tcb* next = select_next();
+    if (next == me) return false;
+    switch_to(me, next);
+    return true;
+}
+
+void yield_to_equals() { reschedule(); }
+
+void hand_over_after_outside_wake() {
+    scheduler.is_outside_wake = false;
+    // A task readied by a thread that is not the running task: an idle
+    // system hands the processor over now, as after a give by a task.
+    take_over_idle_system();
 }
 
 void set_effective_priority(Tcb* task, UBaseType_t priority) {
     if (task->priority == priority) return;
-    if (task->state == TaskRunState::Ready) {
+    if (task->state == TaskRunState::Ready || task->state == TaskRunState::Running) {
         remove_ready(task);
         task->priority = priority;
-        push_ready(task, false);
+        insert_ready(task);
     } else {
         task->priority = priority;
     }
+}
+
+void requeue_ready(Tcb* task) {
+    if (task->state != TaskRunState::Ready && task->state != TaskRunState::Running) return;
+    remove_ready(task);
+    insert_ready(task);
 }
 
 void hold_scheduler() { scheduler.hold_count++; }
@@ -247,13 +323,12 @@ bool release_scheduler() {
     if (scheduler.hold_count > 0) return false;
     const bool was_pending = scheduler.is_yield_pending;
     scheduler.is_yield_pending = false;
-    if (preempt_if_needed()) return true;
-    if (was_pending && thread_task != nullptr && thread_task == scheduler.current && scheduler.ready_bits != 0 &&
-        highest_ready_priority() >= thread_task->priority) {
-        yield_to_equals();
+    // A switch asked for while held is made now, round robin like any other.
+    if (was_pending) {
+        reschedule();
         return true;
     }
-    return false;
+    return preempt_if_needed();
 }
 
 bool scheduler_held() { return scheduler.hold_count > 0; }

@@ -129,8 +129,13 @@ bool preempt_if_needed();
 // pdTRUE when a ready task outranks the caller: the FromISR "task woken" answer.
 BaseType_t higher_priority_ready();
 
-// Moves the caller behind the other ready tasks of its priority.
+// Switches to the next task of the highest ready priority, round robin (the
+// caller goes on when it is that task). Returns true when it switched.
+bool reschedule();
+// taskYIELD: reschedule().
 void yield_to_equals();
+// Moves a ready task last in the round of its priority.
+void requeue_ready(Tcb* task);
 
 // Sets the effective priority of a task (repositions it when ready).
 void set_effective_priority(Tcb* task, UBaseType_t priority);
@@ -171,11 +176,9 @@ UBaseType_t task_count();
 void sample_stack(Tcb* task);
 
 // Priority inheritance, kept by the mutexes: a waiter was added to or left
-// the waiters of a mutex, and the recomputation of a task's effective priority
-// from its base and the waiters of the mutexes it holds.
+// the waiters of a mutex.
 void mutex_waiter_added(void* mutex);
 void mutex_waiter_left(void* mutex);
-void recompute_priority(Tcb* task);
 // The mutexes of a task whose record is reclaimed stay taken, held by nobody.
 void orphan_held_mutexes(Tcb* task);
 // One line about an object a task waits on, for the deadlock report.

@@ -4,6 +4,8 @@
 
 #include "clock.h"
 #include "heap.h"
+#include "starvation_watch.h"
+#include "trace.h"
 
 #include <cstdlib>
 
@@ -17,6 +19,8 @@ pthread_cond_t main_wake = PTHREAD_COND_INITIALIZER;
 void on_fork_prepare() {
     lock();
     heap_lock();
+    // The child must not write out the parent's buffered trace a second time.
+    flush_trace();
 }
 
 void on_fork_parent() {
@@ -26,6 +30,7 @@ void on_fork_parent() {
 
 void on_fork_child() {
     scheduler.is_forked_child = true;
+    forget_trace_in_child();
     heap_unlock();
     unlock();
 }
@@ -46,18 +51,19 @@ void end_at_exit() {
 
 } // namespace
 
-// The idle task: reclaims deleted tasks, hands the processor to any ready
-// task, and otherwise sleeps until the next deadline (or, on the virtual
-// clock, jumps to it). With no deadline at all nothing can ever run again.
+// The idle task: reclaims deleted tasks, hands the processor to any other
+// ready task, and otherwise sleeps (or, on the virtual clock, jumps to the
+// next deadline). A task whose deadline comes wakes by itself and takes the
+// processor from the sleeping idle task; so does a thread that readies a task.
+// With no deadline at all nothing can ever run again.
 void idle_main(void*) {
     lock();
     Tcb* me = thread_task;
     for (;;) {
         reclaim_deleted_tasks();
         process_deadlines();
-        if (scheduler.ready_bits != 0) {
-            push_ready(me, false);
-            switch_to(me, pop_highest_ready());
+        if (highest_ready_priority() > me->priority || scheduler.ready[me->priority].size > 1) {
+            reschedule();
             continue;
         }
         if (scheduler.delayed.empty()) report_deadlock();
@@ -65,8 +71,15 @@ void idle_main(void*) {
         if (clock_is_virtual()) {
             clock_skip_to(next_deadline);
         } else {
-            const timespec until = clock_real_time_of(next_deadline);
+            // A late fallback only: the task whose deadline it is wakes first.
+            constexpr TickType_t FALLBACK_TICKS = 5;
+            const TickType_t until_tick =
+                next_deadline < portMAX_DELAY - FALLBACK_TICKS ? next_deadline + FALLBACK_TICKS : next_deadline;
+            const timespec until = clock_real_time_of(until_tick);
+            scheduler.is_idle_sleeping = true;
             pthread_cond_timedwait(&me->wake, &scheduler_mutex, &until);
+            scheduler.is_idle_sleeping = false;
+            wait_until_current(me);
         }
     }
 }
@@ -78,7 +91,9 @@ void start_scheduler(TaskHandle_t idle) {
     scheduler.idle = idle;
     clock_start();
     scheduler.is_started = true;
-    make_current(pop_highest_ready());
+    start_trace_from_environment();
+    start_starvation_watch();
+    make_current(select_next());
     while (!scheduler.is_ended) pthread_cond_wait(&main_wake, &scheduler_mutex);
     unlock();
 }

@@ -12,9 +12,15 @@ using TaskList = IntrusiveList<Tcb, &Tcb::all_link>;
 using ReadyList = IntrusiveList<Tcb, &Tcb::ready_link>;
 using DelayList = IntrusiveList<Tcb, &Tcb::delay_link>;
 
+// The ready lists follow FreeRTOS's: the running task stays in the list of
+// its priority, each list has an index at the task chosen last, the next task
+// of a priority is the one after the index (round robin, at every switch), and
+// a task that becomes ready goes in just before the index, so it comes last in
+// the round.
 struct Scheduler {
     TaskList all;
     ReadyList ready[configMAX_PRIORITIES];
+    Tcb* ready_index[configMAX_PRIORITIES];  // null: before the first task
     uint32_t ready_bits;  // bit p set while ready[p] is not empty
     DelayList delayed;    // by wake time, first come first among equal times
     Tcb* current;
@@ -26,6 +32,12 @@ struct Scheduler {
     int hold_count;         // vTaskSuspendAll and critical sections
     int suspend_all_count;  // vTaskSuspendAll alone
     bool is_yield_pending;  // a preemption deferred by the hold
+    bool is_idle_sleeping;  // the idle task waits for time to pass (real clock)
+    bool is_outside_wake;   // a thread that is not the running task readied a task
+    TickType_t processed_tick;  // ticks up to this one have been processed
+    bool is_processing_ticks;
+    uint64_t rtos_calls;        // counts every taking of the lock
+    bool is_watch_parked;       // the starvation watcher waits for the idle task to give way
 };
 
 extern Scheduler scheduler;
@@ -33,21 +45,34 @@ extern pthread_mutex_t scheduler_mutex;
 // The task of the calling thread, null in threads that are not tasks.
 extern thread_local Tcb* thread_task;
 
-void push_ready(Tcb* task, bool at_front);
+// Puts a task in the ready list of its priority, last in the round; its
+// state is left as it is.
+void insert_ready(Tcb* task);
 void remove_ready(Tcb* task);
 UBaseType_t highest_ready_priority();
-Tcb* pop_highest_ready();
-// Readies every task whose deadline has passed.
+// The next task of the highest ready priority, round robin; it stays in its list.
+Tcb* select_next();
+// Processes every tick up to now, in order: readies the tasks whose deadline
+// has come (and calls the tick hook when configured).
 void process_deadlines();
 // Takes a task out of the wait list and the deadline list it is in.
 void detach_from_waits(Tcb* task);
 
-// Makes next the running task and wakes its thread.
+// Makes next the running task and wakes its thread; the task that was running
+// is ready again if it still is in its ready list.
 void make_current(Tcb* next);
 // Parks the calling task's thread until it is current again.
 void wait_until_current(Tcb* me);
 // make_current(next), then parks the caller.
 void switch_to(Tcb* me, Tcb* next);
+// An idle system asleep is handed to the next task by the calling thread
+// (a task whose deadline came, a thread that readied a task).
+void take_over_idle_system();
+void hand_over_after_outside_wake();
+#if configUSE_TICK_HOOK
+// Calls the application's tick hook without the lock.
+void run_tick_hook();
+#endif
 // The calling thread's task was deleted while parked: it leaves for good.
 [[noreturn]] void leave_deleted_thread(Tcb* me);
 

@@ -5,6 +5,7 @@
 // body: nothing on its stack runs again, as on the device, where a deleted
 // task simply never gets the processor back.
 #include "scheduler_state.h"
+#include "trace.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -54,7 +55,9 @@ void* task_thread(void* argument) {
 void add_task(Tcb* task) {
     scheduler.all.push_back(task);
     scheduler.task_count++;
-    push_ready(task, false);
+    task->state = TaskRunState::Ready;
+    insert_ready(task);
+    if (tracing()) trace_task_created(task);
 }
 
 void suspend_task(Tcb* task) {
@@ -73,9 +76,10 @@ void suspend_task(Tcb* task) {
 
 void delete_task(Tcb* task) {
     if (task->state == TaskRunState::Deleted) return;
-    if (task->state == TaskRunState::Ready) remove_ready(task);
+    if (task->state == TaskRunState::Ready || task->state == TaskRunState::Running) remove_ready(task);
     detach_from_waits(task);
     task->state = TaskRunState::Deleted;
+    if (tracing()) trace_task_deleted(task);
     if (task == thread_task && task == scheduler.current) {
         if (scheduler.is_forked_child) {
             // Nothing else can run in a child process: it ends here.
@@ -97,7 +101,7 @@ void delete_task(Tcb* task) {
 void exit_current_task() {
     Tcb* me = thread_task;
     me->thread_gone = true;
-    make_current(pop_highest_ready());
+    make_current(select_next());
     leave_thread();
 }
 

@@ -139,7 +139,8 @@ extern "C" UBaseType_t uxTaskPriorityGet(const TaskHandle_t xTask) {
     Tcb* me = enter();
     const Tcb* task = xTask != nullptr ? xTask : me;
     HOST_RTOS_ASSERT_LOCKED(task != nullptr);
-    const UBaseType_t priority = task->base_priority;
+    // The priority in use, the inherited one while a mutex holder inherits.
+    const UBaseType_t priority = task->priority;
     leave();
     return priority;
 }
@@ -159,10 +160,25 @@ extern "C" void vTaskPrioritySet(TaskHandle_t xTask, UBaseType_t uxNewPriority) 
     Tcb* me = enter();
     Tcb* task = xTask != nullptr ? xTask : me;
     HOST_RTOS_ASSERT_LOCKED(task != nullptr);
-    if (task->state != TaskRunState::Deleted) {
+    if (task->state != TaskRunState::Deleted && task->base_priority != uxNewPriority) {
+        const bool is_lowering_self = task == me && uxNewPriority < task->base_priority;
+        const bool is_inheriting = task->priority != task->base_priority;
         task->base_priority = uxNewPriority;
-        recompute_priority(task);
-        preempt_if_needed();
+        // An inherited priority stays in use unless the new one is higher.
+        const UBaseType_t priority = !is_inheriting || uxNewPriority > task->priority ? uxNewPriority : task->priority;
+        // The task goes last in the round of its (new) priority.
+        if (priority != task->priority) {
+            set_effective_priority(task, priority);
+        } else {
+            requeue_ready(task);
+        }
+        // Lowering its own priority, the caller yields to every task now
+        // ready at or above it, round robin.
+        if (is_lowering_self) {
+            reschedule();
+        } else {
+            preempt_if_needed();
+        }
     }
     leave();
 }

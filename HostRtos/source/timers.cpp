@@ -1,8 +1,12 @@
 // Software timers and the timer service task "Tmr Svc".
 //
 // Commands reach the service task through a real queue ("TmrQ"). The service
-// task keeps the active timers in expiry order, runs the callbacks of those
-// that are due, and otherwise waits on the queue until the next expiry.
+// task keeps the active timers in expiry order; it runs the callback of one
+// due timer, then carries out the commands queued meanwhile, and so on; with
+// no timer due it waits on the queue until the next expiry. A command that
+// the service task gives itself (from a callback or a pended function) never
+// waits for room in its own queue: when the queue is full it is carried out
+// at once, since nobody else could ever make room.
 // Timer records are changed only with the scheduler lock held, and their
 // callbacks run without it.
 #include "timers.h"
@@ -10,6 +14,7 @@
 #include "clock.h"
 #include "object_construction.h"
 #include "queue_object.h"
+#include "trace.h"
 
 #include <new>
 
@@ -62,6 +67,12 @@ QueueHandle_t get_command_queue() {
     return queue;
 }
 
+// from + ticks, kept below portMAX_DELAY like the deadlines of tasks: a
+// period near portMAX_DELAY is a timer that expires very late, never at once.
+TickType_t expiry_after(TickType_t from, TickType_t ticks) {
+    return ticks >= portMAX_DELAY - 1 - from ? portMAX_DELAY - 1 : from + ticks;
+}
+
 // Arms a timer to expire at the given tick (lock held); equal expiries keep their order.
 void arm(tmrTimerControl* timer, TickType_t expiry) {
     if (ActiveList::contains(timer)) active_timers.remove(timer);
@@ -77,25 +88,32 @@ void disarm(tmrTimerControl* timer) {
     timer->is_active = false;
 }
 
-// Runs the callbacks of every due timer, earliest first. A periodic timer
-// re-arms from its expiry time, so it does not drift.
-void run_due_timers() {
-    for (;;) {
-        lock();
-        tmrTimerControl* timer = active_timers.head;
-        if (timer == nullptr || timer->expiry > clock_now()) {
-            unlock();
-            return;
-        }
-        if (timer->is_auto_reload) {
-            arm(timer, timer->expiry + timer->period);
-        } else {
-            disarm(timer);
-        }
-        const TimerCallbackFunction_t callback = timer->callback;
+// Runs the callback of the first due timer; false when none is due. A
+// periodic timer re-arms from its expiry time, so it does not drift.
+bool run_due_timer() {
+    lock();
+    tmrTimerControl* timer = active_timers.head;
+    if (timer == nullptr || timer->expiry > clock_now()) {
         unlock();
-        callback(timer);
+        return false;
     }
+    if (timer->is_auto_reload) {
+        arm(timer, expiry_after(timer->expiry, timer->period));
+    } else {
+        disarm(timer);
+    }
+    const TimerCallbackFunction_t callback = timer->callback;
+    const bool is_traced = tracing();
+    const char* name = timer->name;
+    if (is_traced) trace_timer_callback(name, true);
+    unlock();
+    callback(timer);
+    if (is_traced) {
+        lock();
+        if (tracing()) trace_timer_callback(name, false);
+        unlock();
+    }
+    return true;
 }
 
 void process_command(const TimerCommand& message) {
@@ -113,7 +131,7 @@ void process_command(const TimerCommand& message) {
             // Counted from the moment the command was given; an expiry
             // already passed makes the timer due at once.
             lock();
-            arm(timer, message.value + timer->period);
+            arm(timer, expiry_after(message.value, timer->period));
             unlock();
             return;
         case tmrCOMMAND_STOP:
@@ -127,7 +145,7 @@ void process_command(const TimerCommand& message) {
             configASSERT(message.value > 0);
             lock();
             timer->period = message.value;
-            arm(timer, clock_now() + message.value);
+            arm(timer, expiry_after(clock_now(), message.value));
             unlock();
             return;
         case tmrCOMMAND_DELETE:
@@ -152,13 +170,15 @@ TickType_t ticks_to_next_expiry() {
 }
 
 void timer_service_main(void*) {
+    TimerCommand message;
     for (;;) {
-        run_due_timers();
-        TimerCommand message;
-        if (xQueueReceive(command_queue, &message, ticks_to_next_expiry()) != pdPASS) continue;
-        do {
-            process_command(message);
-        } while (xQueueReceive(command_queue, &message, 0) == pdPASS);
+        const bool has_run = run_due_timer();
+        // Commands given by the callback (and by anyone meanwhile) come next,
+        // before the next due timer, so that they cannot pile up.
+        if (has_run || xQueueReceive(command_queue, &message, ticks_to_next_expiry()) == pdPASS) {
+            if (!has_run) process_command(message);
+            while (xQueueReceive(command_queue, &message, 0) == pdPASS) process_command(message);
+        }
     }
 }
 
@@ -167,6 +187,10 @@ BaseType_t send_command(const TimerCommand& message, BaseType_t* woken, TickType
     if (queue == nullptr) return pdFAIL;
     if (message.command >= tmrFIRST_FROM_ISR_COMMAND || message.command == tmrCOMMAND_EXECUTE_CALLBACK_FROM_ISR) {
         return xQueueSendToBackFromISR(queue, &message, woken);
+    }
+    if (service_task != nullptr && xTaskGetCurrentTaskHandle() == service_task) {
+        if (xQueueSendToBack(queue, &message, 0) != pdPASS) process_command(message);
+        return pdPASS;
     }
     // Without a running scheduler nobody could make room: never wait then.
     const TickType_t wait = xTaskGetSchedulerState() == taskSCHEDULER_RUNNING ? ticks : 0;

@@ -6,6 +6,7 @@
 #include <event_groups.h>
 #include <semphr.h>
 
+#include <atomic>
 #include <chrono>
 
 using namespace host_rtos_test;
@@ -92,7 +93,7 @@ TEST_CASE("a task readied at the same priority waits for the running one to bloc
         xSemaphoreTake(semaphore, portMAX_DELAY);
         log.add("equal");
     });
-    let_lower_tasks_run();  // the new task runs once and blocks on the semaphore
+    vTaskDelay(1);  // the new task runs once and blocks on the semaphore
     xSemaphoreGive(semaphore);
     log.add("runner");
     taskYIELD();
@@ -119,7 +120,7 @@ TEST_CASE("taskYIELD hands over to equals only, in turn") {
     CHECK_EQ(log.joined(), "runner a b runner a b runner");
 }
 
-TEST_CASE("a task preempted by a higher one resumes before its equals") {
+TEST_CASE("a task preempted by a higher one goes behind its equals, as on FreeRTOS") {
     TaskSet tasks;
     EventLog log;
     SemaphoreHandle_t wake_high = xSemaphoreCreateBinary();
@@ -134,8 +135,58 @@ TEST_CASE("a task preempted by a higher one resumes before its equals") {
     });
     tasks.spawn("second", 1, [&] { log.add("second"); });
     let_lower_tasks_run();
-    CHECK_EQ(log.joined(), "first high first again second");
+    CHECK_EQ(log.joined(), "first high second first again");
     vSemaphoreDelete(wake_high);
+}
+
+TEST_CASE("equal tasks take turns whenever a higher task runs and blocks again") {
+    TaskSet tasks;
+    EventLog log;
+    SemaphoreHandle_t wake_high = xSemaphoreCreateBinary();
+    tasks.spawn("high", 5, [&] {
+        for (;;) xSemaphoreTake(wake_high, portMAX_DELAY);
+    });
+    // Each round the poller readies "high", which runs and blocks again at once.
+    for (const char* name : {"a", "b", "c"}) {
+        tasks.spawn(name, 1, [&log, &wake_high, name] {
+            for (int round = 0; round < 3; round++) {
+                log.add(name);
+                xSemaphoreGive(wake_high);
+            }
+        });
+    }
+    let_lower_tasks_run();
+    CHECK_EQ(log.joined(), "a b c a b c a b c");
+    vSemaphoreDelete(wake_high);
+}
+
+TEST_CASE("pollers of equal priority beside a task that wakes every tick share the processor") {
+    TaskSet tasks;
+    std::atomic<bool> is_done {false};
+    long loops[2] = {0, 0};
+    tasks.spawn("ticker", 5, [&] {
+        while (!is_done) vTaskDelay(1);
+    });
+    for (int i = 0; i < 2; i++) {
+        tasks.spawn(i == 0 ? "poller_a" : "poller_b", 1, [&loops, &is_done, i] {
+            while (!is_done) {
+                loops[i]++;
+                xTaskGetTickCount();  // an RTOS call: "ticker" takes over each tick
+            }
+        });
+    }
+    tasks.spawn("stopper", 6, [&] {
+        vTaskDelay(200);
+        is_done = true;
+    });
+    // At priority 0 the runner only gets back in when the pollers end.
+    vTaskPrioritySet(nullptr, 0);
+    vTaskPrioritySet(nullptr, RUNNER_PRIORITY);
+    CHECK_GT(loops[0], 0);
+    CHECK_GT(loops[1], 0);
+    // Both ran about half of the time.
+    CHECK_GT(loops[0] * 4, loops[1]);
+    CHECK_GT(loops[1] * 4, loops[0]);
 }
 
 TEST_CASE("a task lowering its own priority yields to a ready task now above it") {

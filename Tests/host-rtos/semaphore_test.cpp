@@ -85,7 +85,7 @@ TEST_CASE("a mutex holder inherits the priority of a higher waiter until it give
     });
     let_lower_tasks_run();
     CHECK_EQ(log.joined(), "low works high has it middle low done");
-    CHECK_EQ(priority_while_held, 1u);  // the base priority is reported
+    CHECK_EQ(priority_while_held, 6u);  // the inherited priority, the one in use
     vSemaphoreDelete(mutex);
     vSemaphoreDelete(start_high);
     vSemaphoreDelete(start_middle);
