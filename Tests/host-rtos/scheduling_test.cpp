@@ -399,3 +399,13 @@ TEST_CASE("a critical section defers preemption until it closes") {
     CHECK_EQ(log.joined(), "inside high after");
     vSemaphoreDelete(semaphore);
 }
+
+TEST_CASE("a task lowering its own priority yields to a task ready at its new priority") {
+    TaskSet tasks;
+    EventLog log;
+    tasks.spawn("equal", 1, [&] { log.add("equal"); });
+    vTaskPrioritySet(nullptr, 1);
+    log.add("runner");
+    vTaskPrioritySet(nullptr, RUNNER_PRIORITY);
+    CHECK_EQ(log.joined(), "equal runner");
+}

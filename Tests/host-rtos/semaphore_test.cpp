@@ -177,6 +177,69 @@ TEST_CASE("inheritance passes down a chain of holders") {
     vSemaphoreDelete(outer);
 }
 
+TEST_CASE("inheritance lasts until the holder holds no mutex at all") {
+    TaskSet tasks;
+    EventLog log;
+    SemaphoreHandle_t awaited = xSemaphoreCreateMutex();
+    SemaphoreHandle_t other = xSemaphoreCreateMutex();
+    SemaphoreHandle_t proceed = xSemaphoreCreateBinary();
+    UBaseType_t after_first_give = 0;
+    UBaseType_t after_second_give = 0;
+    tasks.spawn("holder", 1, [&] {
+        xSemaphoreTake(other, portMAX_DELAY);
+        xSemaphoreTake(awaited, portMAX_DELAY);
+        xSemaphoreTake(proceed, portMAX_DELAY);
+        xSemaphoreGive(awaited);  // readies "waiter", equal to the holder still at 7
+        after_first_give = uxTaskPriorityGet(nullptr);
+        log.add("holder still inherits");
+        xSemaphoreGive(other);
+        after_second_give = uxTaskPriorityGet(nullptr);
+        log.add("holder done");
+    });
+    let_lower_tasks_run();
+    tasks.spawn("waiter", 7, [&] {
+        xSemaphoreTake(awaited, portMAX_DELAY);
+        log.add("waiter");
+        xSemaphoreGive(awaited);
+    });
+    xSemaphoreGive(proceed);
+    // Still at 7 after the first give, the holder keeps the processor until it
+    // gives "other"; then the waiter runs, then the runner.
+    log.add("runner");
+    let_lower_tasks_run();
+    CHECK_EQ(log.joined(), "holder still inherits waiter runner holder done");
+    CHECK_EQ(after_first_give, 7u);
+    CHECK_EQ(after_second_give, 1u);
+    vSemaphoreDelete(awaited);
+    vSemaphoreDelete(other);
+    vSemaphoreDelete(proceed);
+}
+
+TEST_CASE("a waiter that times out lowers a holder of several mutexes only once it gives them all") {
+    TaskSet tasks;
+    SemaphoreHandle_t awaited = xSemaphoreCreateMutex();
+    SemaphoreHandle_t other = xSemaphoreCreateMutex();
+    SemaphoreHandle_t proceed = xSemaphoreCreateBinary();
+    TaskHandle_t holder = tasks.spawn("holder", 1, [&] {
+        xSemaphoreTake(other, portMAX_DELAY);
+        xSemaphoreTake(awaited, portMAX_DELAY);
+        xSemaphoreTake(proceed, portMAX_DELAY);
+        xSemaphoreGive(awaited);
+        xSemaphoreGive(other);
+    });
+    let_lower_tasks_run();
+    tasks.spawn("waiter", 7, [&] { xSemaphoreTake(awaited, 10); });
+    CHECK_EQ(uxTaskPriorityGet(holder), 7u);
+    vTaskDelay(20);  // the waiter has timed out
+    CHECK_EQ(uxTaskPriorityGet(holder), 7u);
+    xSemaphoreGive(proceed);
+    let_lower_tasks_run();
+    CHECK(tasks.finished(holder));
+    vSemaphoreDelete(awaited);
+    vSemaphoreDelete(other);
+    vSemaphoreDelete(proceed);
+}
+
 TEST_CASE("a recursive mutex counts the holder's takes") {
     TaskSet tasks;
     SemaphoreHandle_t mutex = xSemaphoreCreateRecursiveMutex();

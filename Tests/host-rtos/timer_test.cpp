@@ -4,6 +4,7 @@
 #include <doctest/doctest.h>
 #include <timers.h>
 
+#include <memory>
 #include <vector>
 
 using namespace host_rtos_test;
@@ -197,4 +198,78 @@ TEST_CASE("a full command queue refuses a command that may not wait") {
     CHECK_EQ(accepted, configTIMER_QUEUE_LENGTH);
     vTaskPrioritySet(nullptr, RUNNER_PRIORITY);
     CHECK_EQ(xTimerPendFunctionCall(nothing, nullptr, 0, 0), pdPASS);
+}
+
+namespace {
+
+// Timers whose callbacks give the timer service commands of their own.
+struct SelfDeleting {
+    int fired = 0;
+    static void callback(TimerHandle_t timer) {
+        static_cast<SelfDeleting*>(pvTimerGetTimerID(timer))->fired++;
+        xTimerDelete(timer, portMAX_DELAY);
+    }
+};
+
+struct Starter {
+    std::vector<TimerHandle_t> to_start;
+    static void callback(TimerHandle_t timer) {
+        for (TimerHandle_t other : static_cast<Starter*>(pvTimerGetTimerID(timer))->to_start) {
+            xTimerStart(other, portMAX_DELAY);
+        }
+    }
+};
+
+} // namespace
+
+TEST_CASE("timer callbacks that give commands never block the timer service on its own queue") {
+    Expiries later;
+    Timer afterwards("afterwards", 500, false, &later);
+    SUBCASE("six one-shot timers deleting themselves at the same tick") {
+        SelfDeleting deleting;
+        const size_t free_before = xPortGetFreeHeapSize();
+        // The runner is above the service task: the starts all wait in the queue.
+        vTaskPrioritySet(nullptr, 5);
+        for (int i = 0; i < 6; i++) {
+            xTimerStart(xTimerCreate("self", 100, pdFALSE, &deleting, SelfDeleting::callback), 0);
+        }
+        vTaskPrioritySet(nullptr, RUNNER_PRIORITY);
+        vTaskDelay(200);
+        CHECK_EQ(deleting.fired, 6);
+        CHECK_EQ(xPortGetFreeHeapSize(), free_before);
+    }
+    SUBCASE("one callback starting twelve timers") {
+        Expiries started;
+        std::vector<std::unique_ptr<Timer>> timers;
+        Starter starter;
+        for (int i = 0; i < 12; i++) {
+            timers.push_back(std::make_unique<Timer>("started", 50, false, &started));
+            starter.to_start.push_back(timers.back()->handle);
+        }
+        TimerHandle_t trigger = xTimerCreate("trigger", 100, pdFALSE, &starter, Starter::callback);
+        xTimerStart(trigger, portMAX_DELAY);
+        vTaskDelay(300);
+        CHECK_EQ(started.ticks.size(), 12u);
+        xTimerDelete(trigger, portMAX_DELAY);
+    }
+    // Every timer of the system still works.
+    xTimerStart(afterwards.handle, portMAX_DELAY);
+    vTaskDelay(1000);
+    CHECK_EQ(later.ticks.size(), 1u);
+}
+
+TEST_CASE("a period near portMAX_DELAY is a very late expiry, not an immediate one") {
+    Expiries expiries;
+    for (bool periodic : {false, true}) {
+        CAPTURE(periodic);
+        Timer timer("far", portMAX_DELAY - 10, periodic, &expiries);
+        xTimerStart(timer.handle, portMAX_DELAY);
+        CHECK_GT(xTimerGetExpiryTime(timer.handle), xTaskGetTickCount());
+        vTaskDelay(1000);
+        CHECK(expiries.ticks.empty());
+        CHECK_EQ(xTimerIsTimerActive(timer.handle), pdTRUE);
+        REQUIRE_EQ(xTimerChangePeriod(timer.handle, portMAX_DELAY - 1, portMAX_DELAY), pdPASS);
+        vTaskDelay(1000);
+        CHECK(expiries.ticks.empty());
+    }
 }
