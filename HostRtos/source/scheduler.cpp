@@ -71,6 +71,17 @@ void process_deadlines() {
     scheduler.is_processing_ticks = false;
 }
 
+#if configUSE_TICK_HOOK
+extern "C" void vApplicationTickHook(void);
+
+void run_tick_hook() {
+    // The hook may call the FromISR functions, which take the lock.
+    pthread_mutex_unlock(&scheduler_mutex);
+    vApplicationTickHook();
+    pthread_mutex_lock(&scheduler_mutex);
+}
+#endif
+
 void wait_until_current(Tcb* me) {
     bool has_timed_out = false;
     while (scheduler.current != me) {
@@ -261,7 +272,9 @@ bool preempt_if_needed() {
     Tcb* me = thread_task;
     if (me == nullptr || me != scheduler.current) return false;
     if (highest_ready_priority() <= me->priority) return false;
-    if (scheduler.hold_count > 0 || scheduler.is_processing_ticks) {
+    // Inside the tick hook: the call that processes the ticks preempts afterwards.
+    if (scheduler.is_processing_ticks) return false;
+    if (scheduler.hold_count > 0) {
         scheduler.is_yield_pending = true;
         return false;
     }
@@ -280,7 +293,8 @@ BaseType_t higher_priority_ready() {
 bool reschedule() {
     Tcb* me = thread_task;
     if (!scheduler_running() || scheduler.is_forked_child || me == nullptr || me != scheduler.current) return false;
-    if (scheduler.hold_count > 0 || scheduler.is_processing_ticks) {
+    if (scheduler.is_processing_ticks) return false;
+    if (scheduler.hold_count > 0) {
         scheduler.is_yield_pending = true;
         return false;
     }

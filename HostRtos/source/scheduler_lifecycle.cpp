@@ -67,12 +67,17 @@ void idle_main(void*) {
             continue;
         }
         if (scheduler.delayed.empty()) report_deadlock();
+#if configUSE_TICK_HOOK
+        // The tick hook may ready a task at any tick: the next one is a deadline.
+        const TickType_t next_deadline = scheduler.processed_tick + 1;
+#else
         const TickType_t next_deadline = scheduler.delayed.head->wake_time;
+#endif
         if (clock_is_virtual()) {
             clock_skip_to(next_deadline);
         } else {
             // A late fallback only: the task whose deadline it is wakes first.
-            constexpr TickType_t FALLBACK_TICKS = 5;
+            constexpr TickType_t FALLBACK_TICKS = configUSE_TICK_HOOK ? 0 : 5;
             const TickType_t until_tick =
                 next_deadline < portMAX_DELAY - FALLBACK_TICKS ? next_deadline + FALLBACK_TICKS : next_deadline;
             const timespec until = clock_real_time_of(until_tick);
