@@ -144,7 +144,8 @@ TEST_CASE("equal tasks take turns whenever a higher task runs and blocks again")
     EventLog log;
     SemaphoreHandle_t wake_high = xSemaphoreCreateBinary();
     tasks.spawn("high", 5, [&] {
-        for (;;) xSemaphoreTake(wake_high, portMAX_DELAY);
+        while (xSemaphoreTake(wake_high, portMAX_DELAY) == pdPASS) {
+        }
     });
     // Each round the poller readies "high", which runs and blocks again at once.
     for (const char* name : {"a", "b", "c"}) {

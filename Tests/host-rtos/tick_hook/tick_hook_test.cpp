@@ -33,12 +33,13 @@ void checking_task(void*) {
     check(hook_calls - calls_before >= 1000, "the hook ran for each of the 1000 ticks of a delay");
     check(hook_calls - calls_before <= elapsed + 1, "the hook ran once per tick");
     check(out_of_order == 0, "the hook saw the ticks one after the other");
+    // Ten gives in a row, each well within the wait (the ticks that tasks
+    // spend running pass on the virtual clock as well).
     int taken = 0;
-    const TickType_t wait_start = xTaskGetTickCount();
-    while (xTaskGetTickCount() - wait_start < 10 * GIVE_EVERY) {
-        if (xSemaphoreTake(every_tenth, 2 * GIVE_EVERY) == pdPASS) taken++;
+    for (int i = 0; i < 10; i++) {
+        if (xSemaphoreTake(every_tenth, 5 * GIVE_EVERY) == pdPASS) taken++;
     }
-    check(taken >= 9 && taken <= 11, "a task woke for each give from the hook");
+    check(taken == 10, "a task woke for each give from the hook");
     fflush(stdout);
     vTaskEndScheduler();
 }
