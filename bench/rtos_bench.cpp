@@ -1,20 +1,24 @@
 // Benchmark of the host RTOS on the real clock. Prints one figure per line as
 // "name value unit": hand-over costs between tasks, throughput, timing
 // accuracy, the CPU an idle system uses, and, as the floor for the ping-pong,
-// the same round trip between two plain threads with a condition variable.
+// the same round trip between two plain threads with a condition variable;
+// also the ping-pong with the scheduler trace on.
 #include <FreeRTOS.h>
 #include <event_groups.h>
+#include <host_rtos.h>
 #include <queue.h>
 #include <semphr.h>
 #include <task.h>
 #include <timers.h>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -258,11 +262,25 @@ double idle_cpu_s_per_s() {
     return (process_cpu_seconds() - cpu_start) / wall;
 }
 
+// The ping-pong again with the scheduler trace on (into a temporary file).
+double traced_pingpong_rtt_us() {
+    char path[] = "/tmp/rtos_bench_trace_XXXXXX";
+    const int descriptor = mkstemp(path);
+    if (descriptor < 0) return -1;
+    close(descriptor);
+    vHostRtosStartTrace(path);
+    const double rtt = pingpong_rtt_us();
+    vHostRtosStopTrace();
+    unlink(path);
+    return rtt;
+}
+
 double floor_rtt = 0;
 
 void bench_task(void*) {
     print("pingpong_rtt_us", pingpong_rtt_us(), "us");
     print("pthread_floor_rtt_us", floor_rtt, "us");
+    print("pingpong_rtt_traced_us", traced_pingpong_rtt_us(), "us");
     print("mutex_handoff_us", mutex_handoff_us(), "us");
     print("event_group_wake_us", event_group_wake_us(), "us");
     print("queue_throughput", queue_items_per_s(), "items/s");

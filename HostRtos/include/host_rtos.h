@@ -34,7 +34,8 @@
  *   order, and with configUSE_TICK_HOOK the application's
  *   vApplicationTickHook() is called once per tick (from the thread that
  *   processes the ticks, without a task switch inside it; it may call the
- *   FromISR functions).
+ *   FromISR functions). With the hook an idle system wakes, or on the
+ *   virtual clock steps, one tick at a time, as a tick interrupt would.
  * - Timer commands given by the timer service task itself (from a timer
  *   callback or a pended function) never wait for room in its command queue:
  *   when the queue is full the command is carried out at once. The service

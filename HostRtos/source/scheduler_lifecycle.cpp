@@ -105,6 +105,7 @@ void start_scheduler(TaskHandle_t idle) {
 
 void end_scheduler() {
     lock();
+    if (tracing()) trace_scheduler_ended(scheduler.current);
     scheduler.is_ended = true;
     scheduler.current = nullptr;
     pthread_cond_signal(&main_wake);

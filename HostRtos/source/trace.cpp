@@ -187,6 +187,15 @@ void trace_timer_callback(const char* timer_name, bool is_begin) {
     end_event();
 }
 
+void trace_scheduler_ended(const Tcb* running) {
+    if (running != nullptr) {
+        begin_event(running->name, 'E', track_of(running));
+        end_event();
+    }
+    begin_event("scheduler ended", 'i', 0);
+    end_event();
+}
+
 bool start_trace(const char* path) {
     if (trace_file != nullptr) stop_trace();
     trace_file = fopen(path, "w");
