@@ -123,8 +123,13 @@ void take_over_idle_system() {
     if (!scheduler_running() || scheduler.is_forked_child || scheduler.hold_count > 0) return;
     if (scheduler.current != scheduler.idle || !scheduler.is_idle_sleeping) return;
     process_deadlines();
+    if (scheduler.current != scheduler.idle) return;  // the tick hook let another thread in
     Tcb* next = select_next();
-    if (next != scheduler.idle) make_current(next);
+    if (next != scheduler.idle) {
+        make_current(next);
+    } else {
+        pthread_cond_signal(&scheduler.idle->wake);  // its own turn: let it look again
+    }
 }
 
 namespace {
@@ -270,7 +275,7 @@ void wake_all(WaitList& list, WakeReason reason) {
 bool preempt_if_needed() {
     if (!scheduler_running() || scheduler.is_forked_child) return false;
     Tcb* me = thread_task;
-    if (me == nullptr || me != scheduler.current) return false;
+    if (me == nullptr || me != scheduler.current || scheduler.ready_bits == 0) return false;
     if (highest_ready_priority() <= me->priority) return false;
     // Inside the tick hook: the call that processes the ticks preempts afterwards.
     if (scheduler.is_processing_ticks) return false;
@@ -293,7 +298,7 @@ BaseType_t higher_priority_ready() {
 bool reschedule() {
     Tcb* me = thread_task;
     if (!scheduler_running() || scheduler.is_forked_child || me == nullptr || me != scheduler.current) return false;
-    if (scheduler.is_processing_ticks) return false;
+    if (scheduler.ready_bits == 0 || scheduler.is_processing_ticks) return false;
     if (scheduler.hold_count > 0) {
         scheduler.is_yield_pending = true;
         return false;

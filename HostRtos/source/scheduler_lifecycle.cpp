@@ -112,6 +112,7 @@ void end_scheduler() {
     Tcb* me = thread_task;
     if (me != nullptr) {
         // The ending task never runs again; its thread stays parked until the process exits.
+        if (me->state == TaskRunState::Running || me->state == TaskRunState::Ready) remove_ready(me);
         me->state = TaskRunState::Suspended;
         me->wait_kind = WaitKind::Suspend;
         for (;;) pthread_cond_wait(&me->wake, &scheduler_mutex);
