@@ -5,11 +5,15 @@
 // also the ping-pong with the scheduler trace on.
 #include <FreeRTOS.h>
 #include <event_groups.h>
-#include <host_rtos.h>
 #include <queue.h>
 #include <semphr.h>
 #include <task.h>
 #include <timers.h>
+// The host RTOS's own calls (the trace), when built on it.
+#if __has_include(<host_rtos.h>)
+#include <host_rtos.h>
+#define RTOS_BENCH_HAS_TRACE 1
+#endif
 
 #include <pthread.h>
 #include <unistd.h>
@@ -262,6 +266,7 @@ double idle_cpu_s_per_s() {
     return (process_cpu_seconds() - cpu_start) / wall;
 }
 
+#ifdef RTOS_BENCH_HAS_TRACE
 // The ping-pong again with the scheduler trace on (into a temporary file).
 double traced_pingpong_rtt_us() {
     char path[] = "/tmp/rtos_bench_trace_XXXXXX";
@@ -274,13 +279,16 @@ double traced_pingpong_rtt_us() {
     unlink(path);
     return rtt;
 }
+#endif
 
 double floor_rtt = 0;
 
 void bench_task(void*) {
     print("pingpong_rtt_us", pingpong_rtt_us(), "us");
     print("pthread_floor_rtt_us", floor_rtt, "us");
+#ifdef RTOS_BENCH_HAS_TRACE
     print("pingpong_rtt_traced_us", traced_pingpong_rtt_us(), "us");
+#endif
     print("mutex_handoff_us", mutex_handoff_us(), "us");
     print("event_group_wake_us", event_group_wake_us(), "us");
     print("queue_throughput", queue_items_per_s(), "items/s");

@@ -99,6 +99,9 @@ void describe_object(WaitKind kind, const void* object, char* text, size_t size)
         case WaitKind::QueueReceive:
         case WaitKind::Mutex: describe_queue(object, text, size); return;
         case WaitKind::EventGroup: snprintf(text, size, "event group %p", object); return;
+        case WaitKind::Notification: snprintf(text, size, "notification"); return;
+        case WaitKind::StreamSend:
+        case WaitKind::StreamReceive: snprintf(text, size, "stream buffer %p", object); return;
         case WaitKind::Delay: snprintf(text, size, "delay"); return;
         case WaitKind::Suspend: snprintf(text, size, "suspension"); return;
         case WaitKind::None: snprintf(text, size, "-"); return;
