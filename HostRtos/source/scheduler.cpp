@@ -48,6 +48,9 @@ Tcb* select_next() {
 }
 
 void process_deadlines() {
+#if !configUSE_TICK_HOOK
+    if (scheduler.delayed.empty()) return;  // nothing to do, not even reading the clock
+#endif
     const TickType_t now = clock_now();
     if (now == scheduler.processed_tick || scheduler.is_processing_ticks) return;
     scheduler.is_processing_ticks = true;
