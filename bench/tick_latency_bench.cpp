@@ -3,7 +3,9 @@
 // threads outside the RTOS). Prints p50, p99 and max lateness beside the
 // floor: the same measurement by a plain thread sleeping on the same 1 ms
 // grid with clock_nanosleep, in the same run. Lateness is measured against
-// the tick grid, in microseconds; one tick is 1000 us.
+// the tick grid, in microseconds; one tick is 1000 us. On a machine with many
+// cores the busy loops hardly compete; `taskset -c 0-3` runs the benchmark as
+// on a machine of four.
 #include <FreeRTOS.h>
 #include <task.h>
 
