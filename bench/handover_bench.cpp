@@ -1,0 +1,441 @@
+// Benchmark of the host RTOS's hand-over against the machine's own floors,
+// measured in the same run. Each figure is printed as
+//   name value unit floor <floor> ratio <value/floor>
+// (for throughput the ratio is floor/value, so that above 1 always means
+// slower than the floor).
+//
+// The program runs itself three times as a child process:
+//   pinned  the whole process on one CPU (sched_setaffinity before any thread)
+//   free    not pinned, as users run it: the host RTOS's one-core default
+//   spread  not pinned and HOST_RTOS_CPU=off: task threads may cross CPUs
+// Every figure is the best of a few repetitions, floors included.
+#include <FreeRTOS.h>
+#include <event_groups.h>
+#include <queue.h>
+#include <semphr.h>
+#include <task.h>
+
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int REPEATS = 3;
+constexpr int ROUND_TRIPS = 20000;
+constexpr int QUEUE_ITEMS = 200000;
+constexpr int QUEUE_LENGTH = 16;
+constexpr int CREATE_ROUNDS = 2000;
+constexpr TickType_t IDLE_TICKS = 1000;
+constexpr UBaseType_t BENCH_PRIORITY = 2;
+
+double micros_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+void print_figure(const char* name, double value, const char* unit, double floor, double ratio) {
+    printf("  %-24s %10.3f %-7s floor %10.3f  ratio %5.2f\n", name, value, unit, floor, ratio);
+}
+
+template <typename Measure>
+double best_of(Measure measure, bool is_lower_better = true) {
+    double best = measure();
+    for (int i = 1; i < REPEATS; i++) {
+        const double value = measure();
+        best = is_lower_better ? std::min(best, value) : std::max(best, value);
+    }
+    return best;
+}
+
+// --- floors: two plain threads --------------------------------------------------
+
+void futex_wait(std::atomic<uint32_t>* word, uint32_t expected) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void futex_wake(std::atomic<uint32_t>* word) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+enum class Waker { Futex, AtomicWait, Condition };
+
+// Two threads hand a turn back and forth; each sleeps on its own word (or
+// condition variable) until the other gives it the turn.
+struct TurnGame {
+    Waker waker;
+    std::atomic<uint32_t> turn[2] {};
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t wake[2] = {PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER};
+
+    void give(int to) {
+        switch (waker) {
+            case Waker::Futex:
+                turn[to].store(1, std::memory_order_release);
+                futex_wake(&turn[to]);
+                break;
+            case Waker::AtomicWait:
+                turn[to].store(1, std::memory_order_release);
+                turn[to].notify_one();
+                break;
+            case Waker::Condition:
+                pthread_mutex_lock(&mutex);
+                turn[to].store(1, std::memory_order_relaxed);
+                pthread_cond_signal(&wake[to]);
+                pthread_mutex_unlock(&mutex);
+                break;
+        }
+    }
+
+    void await(int me) {
+        switch (waker) {
+            case Waker::Futex:
+                while (turn[me].load(std::memory_order_acquire) == 0) futex_wait(&turn[me], 0);
+                break;
+            case Waker::AtomicWait:
+                turn[me].wait(0, std::memory_order_acquire);
+                break;
+            case Waker::Condition:
+                pthread_mutex_lock(&mutex);
+                while (turn[me].load(std::memory_order_relaxed) == 0) pthread_cond_wait(&wake[me], &mutex);
+                pthread_mutex_unlock(&mutex);
+                break;
+        }
+        turn[me].store(0, std::memory_order_relaxed);
+    }
+};
+
+void* turn_partner(void* argument) {
+    auto* game = static_cast<TurnGame*>(argument);
+    for (int i = 0; i < ROUND_TRIPS; i++) {
+        game->await(1);
+        game->give(0);
+    }
+    return nullptr;
+}
+
+// Round trip between two threads; with one_cpu >= 0 both run on that CPU.
+double thread_round_trip_us(Waker waker, int one_cpu) {
+    TurnGame game {waker};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    cpu_set_t saved;
+    sched_getaffinity(0, sizeof(saved), &saved);
+    if (one_cpu >= 0) {
+        CPU_SET(one_cpu, &cpus);
+        pthread_attr_setaffinity_np(&attributes, sizeof(cpus), &cpus);
+        sched_setaffinity(0, sizeof(cpus), &cpus);
+    }
+    pthread_t partner;
+    pthread_create(&partner, &attributes, turn_partner, &game);
+    pthread_attr_destroy(&attributes);
+    const auto start = Clock::now();
+    for (int i = 0; i < ROUND_TRIPS; i++) {
+        game.give(1);
+        game.await(0);
+    }
+    const double elapsed = micros_since(start);
+    pthread_join(partner, nullptr);
+    sched_setaffinity(0, sizeof(saved), &saved);
+    return elapsed / ROUND_TRIPS;
+}
+
+// Producer and consumer threads through a ring of QUEUE_LENGTH items: each
+// fills or drains the ring, then hands the turn to the other, as two tasks of
+// equal priority do through a queue.
+struct Ring {
+    TurnGame game {Waker::Futex};
+    uint64_t items[QUEUE_LENGTH] {};
+    int count = 0;
+};
+
+void* ring_consumer(void* argument) {
+    auto* ring = static_cast<Ring*>(argument);
+    uint64_t sum = 0;
+    for (int received = 0; received < QUEUE_ITEMS;) {
+        ring->game.await(1);
+        for (int i = 0; i < ring->count; i++) sum += ring->items[i];
+        received += ring->count;
+        ring->count = 0;
+        ring->game.give(0);
+    }
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(sum & 1));
+}
+
+double ring_items_per_s(int one_cpu) {
+    Ring ring;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    cpu_set_t saved;
+    sched_getaffinity(0, sizeof(saved), &saved);
+    if (one_cpu >= 0) {
+        CPU_SET(one_cpu, &cpus);
+        pthread_attr_setaffinity_np(&attributes, sizeof(cpus), &cpus);
+        sched_setaffinity(0, sizeof(cpus), &cpus);
+    }
+    pthread_t consumer;
+    pthread_create(&consumer, &attributes, ring_consumer, &ring);
+    pthread_attr_destroy(&attributes);
+    const auto start = Clock::now();
+    for (uint64_t sent = 0; sent < QUEUE_ITEMS;) {
+        while (ring.count < QUEUE_LENGTH && sent < QUEUE_ITEMS) ring.items[ring.count++] = sent++;
+        ring.game.give(1);
+        ring.game.await(0);
+    }
+    const double elapsed = micros_since(start);
+    pthread_join(consumer, nullptr);
+    sched_setaffinity(0, sizeof(saved), &saved);
+    return QUEUE_ITEMS / (elapsed / 1e6);
+}
+
+// --- host RTOS figures -------------------------------------------------------------
+
+SemaphoreHandle_t done;
+
+SemaphoreHandle_t ping;
+SemaphoreHandle_t pong;
+
+void ponger(void*) {
+    for (int i = 0; i < ROUND_TRIPS; i++) {
+        xSemaphoreTake(ping, portMAX_DELAY);
+        xSemaphoreGive(pong);
+    }
+    xSemaphoreGive(done);
+    vTaskDelete(nullptr);
+}
+
+// Two tasks of equal priority: each give readies the other, each take hands over.
+double pingpong_us() {
+    ping = xSemaphoreCreateBinary();
+    pong = xSemaphoreCreateBinary();
+    xTaskCreate(ponger, "ponger", 1024, nullptr, BENCH_PRIORITY, nullptr);
+    const auto start = Clock::now();
+    for (int i = 0; i < ROUND_TRIPS; i++) {
+        xSemaphoreGive(ping);
+        xSemaphoreTake(pong, portMAX_DELAY);
+    }
+    const double elapsed = micros_since(start);
+    xSemaphoreTake(done, portMAX_DELAY);
+    vSemaphoreDelete(ping);
+    vSemaphoreDelete(pong);
+    return elapsed / ROUND_TRIPS;
+}
+
+SemaphoreHandle_t mutexes[2];
+
+void mutex_chaser(void*) {
+    for (int i = 0; i < ROUND_TRIPS; i++) {
+        // Held by the bench task: the take blocks (the holder inherits) until it is given.
+        xSemaphoreTake(mutexes[i % 2], portMAX_DELAY);
+        xSemaphoreGive(mutexes[i % 2]);
+    }
+    xSemaphoreGive(done);
+    vTaskDelete(nullptr);
+}
+
+// A higher task waits for a mutex the bench task holds. The bench task takes
+// the other mutex, then gives the awaited one: the waiter runs, gives it back
+// and blocks on the other. Each hand-off is one round trip of the processor.
+double mutex_handoff_us() {
+    mutexes[0] = xSemaphoreCreateMutex();
+    mutexes[1] = xSemaphoreCreateMutex();
+    xSemaphoreTake(mutexes[0], portMAX_DELAY);
+    xTaskCreate(mutex_chaser, "chaser", 1024, nullptr, BENCH_PRIORITY + 2, nullptr);
+    const auto start = Clock::now();
+    for (int i = 0; i < ROUND_TRIPS; i++) {
+        xSemaphoreTake(mutexes[(i + 1) % 2], portMAX_DELAY);
+        xSemaphoreGive(mutexes[i % 2]);
+    }
+    const double elapsed = micros_since(start);
+    xSemaphoreGive(mutexes[ROUND_TRIPS % 2]);
+    xSemaphoreTake(done, portMAX_DELAY);
+    vSemaphoreDelete(mutexes[0]);
+    vSemaphoreDelete(mutexes[1]);
+    return elapsed / ROUND_TRIPS;
+}
+
+EventGroupHandle_t events;
+
+void event_waiter(void*) {
+    for (int i = 0; i < ROUND_TRIPS; i++) xEventGroupWaitBits(events, 0x1, pdTRUE, pdFALSE, portMAX_DELAY);
+    xSemaphoreGive(done);
+    vTaskDelete(nullptr);
+}
+
+// Setting a bit wakes a higher task, which runs and waits again.
+double event_group_us() {
+    events = xEventGroupCreate();
+    xTaskCreate(event_waiter, "waiter", 1024, nullptr, BENCH_PRIORITY + 2, nullptr);
+    const auto start = Clock::now();
+    for (int i = 0; i < ROUND_TRIPS; i++) xEventGroupSetBits(events, 0x1);
+    const double elapsed = micros_since(start);
+    xSemaphoreTake(done, portMAX_DELAY);
+    vEventGroupDelete(events);
+    return elapsed / ROUND_TRIPS;
+}
+
+QueueHandle_t items;
+
+void consumer(void*) {
+    uint64_t item = 0;
+    for (int i = 0; i < QUEUE_ITEMS; i++) xQueueReceive(items, &item, portMAX_DELAY);
+    xSemaphoreGive(done);
+    vTaskDelete(nullptr);
+}
+
+// Producer and consumer of equal priority: each fills or drains the queue
+// before the other runs.
+double queue_items_per_s() {
+    items = xQueueCreate(QUEUE_LENGTH, sizeof(uint64_t));
+    xTaskCreate(consumer, "consumer", 1024, nullptr, BENCH_PRIORITY, nullptr);
+    const auto start = Clock::now();
+    for (uint64_t i = 0; i < QUEUE_ITEMS; i++) xQueueSend(items, &i, portMAX_DELAY);
+    xSemaphoreTake(done, portMAX_DELAY);
+    const double elapsed = micros_since(start);
+    vQueueDelete(items);
+    return QUEUE_ITEMS / (elapsed / 1e6);
+}
+
+void returns_at_once(void*) {}
+
+// A task of higher priority is created, runs at once and ends. Every 100
+// rounds the idle task reclaims the records; that pause is not counted.
+double task_create_delete_us() {
+    double counted = 0;
+    for (int batch = 0; batch < CREATE_ROUNDS / 100; batch++) {
+        const auto start = Clock::now();
+        for (int i = 0; i < 100; i++) {
+            if (xTaskCreate(returns_at_once, "short", 256, nullptr, BENCH_PRIORITY + 1, nullptr) != pdPASS) return -1;
+        }
+        counted += micros_since(start);
+        vTaskDelay(1);
+    }
+    return counted / CREATE_ROUNDS;
+}
+
+double process_cpu_seconds() {
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Every task blocked: CPU seconds the process uses per wall-clock second.
+double idle_cpu_s_per_s() {
+    const double cpu_start = process_cpu_seconds();
+    const auto start = Clock::now();
+    vTaskDelay(IDLE_TICKS);
+    return (process_cpu_seconds() - cpu_start) / (micros_since(start) / 1e6);
+}
+
+struct Floors {
+    double futex_one_cpu;
+    double futex;
+    double atomic_wait_one_cpu;
+    double condition_one_cpu;
+    double ring_one_cpu;
+};
+
+Floors floors;
+
+void bench_task(void*) {
+    done = xSemaphoreCreateBinary();
+    const double pingpong = best_of(pingpong_us);
+    print_figure("pingpong_rtt", pingpong, "us", floors.futex_one_cpu, pingpong / floors.futex_one_cpu);
+    const double mutex = best_of(mutex_handoff_us);
+    print_figure("mutex_handoff_rtt", mutex, "us", pingpong, mutex / pingpong);
+    const double event = best_of(event_group_us);
+    print_figure("event_group_rtt", event, "us", pingpong, event / pingpong);
+    const double queue = best_of(queue_items_per_s, false);
+    print_figure("queue_throughput", queue / 1e6, "M/s", floors.ring_one_cpu / 1e6, floors.ring_one_cpu / queue);
+    const double create = best_of(task_create_delete_us);
+    print_figure("task_create_delete", create, "us", floors.futex_one_cpu, create / floors.futex_one_cpu);
+    printf("  %-24s %10.6f s/s\n", "idle_cpu", idle_cpu_s_per_s());
+    fflush(stdout);
+    vTaskEndScheduler();
+}
+
+int current_cpu() {
+    const int cpu = sched_getcpu();
+    return cpu >= 0 ? cpu : 0;
+}
+
+int run_half(const char* half) {
+    const int cpu = current_cpu();
+    if (strcmp(half, "pinned") == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof(one), &one);
+    } else if (strcmp(half, "spread") == 0) {
+        setenv("HOST_RTOS_CPU", "off", 1);
+    }
+    cpu_set_t allowed;
+    sched_getaffinity(0, sizeof(allowed), &allowed);
+    const char* setting = getenv("HOST_RTOS_CPU");
+    printf("%s: %d CPU(s) allowed, HOST_RTOS_CPU=%s\n", half, CPU_COUNT(&allowed), setting != nullptr ? setting : "");
+    floors.futex_one_cpu = best_of([&] { return thread_round_trip_us(Waker::Futex, cpu); });
+    floors.futex = best_of([&] { return thread_round_trip_us(Waker::Futex, -1); });
+    floors.atomic_wait_one_cpu = best_of([&] { return thread_round_trip_us(Waker::AtomicWait, cpu); });
+    floors.condition_one_cpu = best_of([&] { return thread_round_trip_us(Waker::Condition, cpu); });
+    floors.ring_one_cpu = best_of([&] { return ring_items_per_s(cpu); }, false);
+    printf("  floor futex rtt, one CPU   %8.3f us\n", floors.futex_one_cpu);
+    printf("  floor futex rtt, as run    %8.3f us\n", floors.futex);
+    printf("  floor atomic wait, one CPU %8.3f us\n", floors.atomic_wait_one_cpu);
+    printf("  floor condvar rtt, one CPU %8.3f us\n", floors.condition_one_cpu);
+    printf("  floor ring, one CPU        %8.3f M items/s\n", floors.ring_one_cpu / 1e6);
+    fflush(stdout);
+    xTaskCreate(bench_task, "bench", 8192, nullptr, BENCH_PRIORITY, nullptr);
+    vTaskStartScheduler();
+    return 0;
+}
+
+const char* build_type() {
+#if defined(__OPTIMIZE__) && defined(NDEBUG)
+    return "optimised, NDEBUG (release)";
+#elif defined(__OPTIMIZE__)
+    return "optimised, assertions on";
+#else
+    return "not optimised (debug): figures are not representative";
+#endif
+}
+
+void run_child(const char* self, const char* half) {
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(self, self, half, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) printf("%s: failed (status %d)\n", half, status);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2) return run_half(argv[1]);
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length <= 0) return 1;
+    self[length] = '\0';
+    printf("host RTOS hand-over benchmark, build: %s\n", build_type());
+    fflush(stdout);
+    for (const char* half : {"pinned", "free", "spread"}) run_child(self, half);
+    return 0;
+}
