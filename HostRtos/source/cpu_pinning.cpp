@@ -1,0 +1,59 @@
+#include "cpu_pinning.h"
+
+#include <sched.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace host_rtos {
+
+namespace {
+
+constexpr const char* CPU_VARIABLE = "HOST_RTOS_CPU";
+
+bool is_pinning = false;
+cpu_set_t task_cpus;
+cpu_set_t process_cpus;
+
+// The CPU named by the variable: -1 for off, -2 when unset or empty.
+int cpu_from_environment(const cpu_set_t& allowed) {
+    const char* setting = getenv(CPU_VARIABLE);
+    if (setting == nullptr || setting[0] == '\0') return -2;
+    if (strcmp(setting, "off") == 0) return -1;
+    char* end = nullptr;
+    const long cpu = strtol(setting, &end, 10);
+    if (*end == '\0' && cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(static_cast<int>(cpu), &allowed)) {
+        return static_cast<int>(cpu);
+    }
+    fprintf(stderr, "host RTOS: %s=%s is not a CPU this process may use; the tasks run on the scheduler's CPU\n",
+            CPU_VARIABLE, setting);
+    return -2;
+}
+
+} // namespace
+
+void choose_task_cpu() {
+    if (sched_getaffinity(0, sizeof(process_cpus), &process_cpus) != 0) return;
+    int cpu = cpu_from_environment(process_cpus);
+    if (cpu == -1) return;
+    if (cpu == -2) cpu = sched_getcpu();
+    if (cpu < 0) return;
+    CPU_ZERO(&task_cpus);
+    CPU_SET(cpu, &task_cpus);
+    is_pinning = true;
+}
+
+void pin_task_thread(pthread_t thread) {
+    if (is_pinning) pthread_setaffinity_np(thread, sizeof(task_cpus), &task_cpus);
+}
+
+void set_task_cpu(pthread_attr_t* attributes) {
+    if (is_pinning) pthread_attr_setaffinity_np(attributes, sizeof(task_cpus), &task_cpus);
+}
+
+void unpin_forked_child() {
+    if (is_pinning) sched_setaffinity(0, sizeof(process_cpus), &process_cpus);
+}
+
+} // namespace host_rtos
