@@ -1,23 +1,22 @@
 // The scheduler: which task holds the processor, and the hand-over.
 //
-// Every task is a thread parked on its own condition variable until it is
-// `current`. A switch makes another task current, signals it and parks the
-// caller, all under the one scheduler lock, so exactly one task runs at a
-// time and only inside RTOS calls can the processor change hands.
+// Every task is a thread parked on its own futex word until it is
+// `current`. A switch makes another task current, hands it the turn together
+// with the one scheduler lock and parks the caller, so exactly one task runs
+// at a time and only inside RTOS calls can the processor change hands.
 #include "scheduler_state.h"
 
 #include "clock.h"
 #include "starvation_watch.h"
+#include "thread_pool.h"
 #include "trace.h"
-
-#include <errno.h>
 
 #include <unistd.h>
 
 namespace host_rtos {
 
 constinit Scheduler scheduler {};
-pthread_mutex_t scheduler_mutex = PTHREAD_MUTEX_INITIALIZER;
+constinit HandoverLock scheduler_mutex;
 thread_local Tcb* thread_task = nullptr;
 
 void insert_ready(Tcb* task) {
@@ -79,45 +78,79 @@ extern "C" void vApplicationTickHook(void);
 
 void run_tick_hook() {
     // The hook may call the FromISR functions, which take the lock.
-    pthread_mutex_unlock(&scheduler_mutex);
+    scheduler_mutex.unlock();
     vApplicationTickHook();
-    pthread_mutex_lock(&scheduler_mutex);
+    scheduler_mutex.lock();
 }
 #endif
 
-void wait_until_current(Tcb* me) {
-    bool has_timed_out = false;
-    while (scheduler.current != me) {
-        if (me->delete_requested) leave_deleted_thread(me);
-        // On the real clock a task waiting for a deadline wakes its own
-        // thread when the deadline comes: one thread wake-up, not two (the
-        // idle task's and then its own), which keeps a loaded machine's
-        // scheduling delay out of the timing.
-        if (me->wake_time != portMAX_DELAY && !has_timed_out && !clock_is_virtual()) {
-            const timespec until = clock_real_time_of(me->wake_time);
-            if (pthread_cond_timedwait(&me->wake, &scheduler_mutex, &until) == ETIMEDOUT) {
-                has_timed_out = true;
-                take_over_idle_system();
-            }
-        } else {
-            pthread_cond_wait(&me->wake, &scheduler_mutex);
-        }
-    }
+void park(Parker& parker) {
+    prepare_to_park(parker);
+    unlock();
+    await_turn(scheduler_mutex, parker);
 }
 
-void make_current(Tcb* next) {
+namespace {
+
+// Waits, not holding the lock, for the calling thread's turn or until the
+// deadline (portMAX_DELAY: none); returns holding the lock, true when the
+// deadline ended the wait. On the real clock a task waiting for a deadline
+// wakes its own thread when the deadline comes: one thread wake-up, not two
+// (the idle task's and then its own), which keeps a loaded machine's
+// scheduling delay out of the timing.
+bool await_turn_or_deadline(Parker& parker, TickType_t deadline) {
+    if (deadline == portMAX_DELAY || clock_is_virtual()) {
+        await_turn(scheduler_mutex, parker);
+        return false;
+    }
+    return !await_turn_until(scheduler_mutex, parker, clock_real_time_of(deadline));
+}
+
+} // namespace
+
+void wait_until_current(Tcb* me, bool has_timed_out) {
+    // A deleted task's record may be gone: the thread checks that it still
+    // has its task before it looks at the record.
+    while (!is_task_detached() && scheduler.current != me) {
+        Parker& parker = me->worker->parker;
+        const TickType_t deadline = has_timed_out ? portMAX_DELAY : me->wake_time;
+        prepare_to_park(parker);
+        unlock();
+        if (await_turn_or_deadline(parker, deadline) && !is_task_detached()) {
+            has_timed_out = true;
+            take_over_idle_system();
+        }
+    }
+    if (is_task_detached()) leave_detached_task();
+}
+
+void set_current(Tcb* next) {
     Tcb* previous = scheduler.current;
     if (previous != nullptr && previous->state == TaskRunState::Running) previous->state = TaskRunState::Ready;
     if (tracing() && previous != next) trace_switch(previous, next);
     scheduler.current = next;
     next->state = TaskRunState::Running;
     if (scheduler.is_watch_parked) resume_starvation_watch();
-    pthread_cond_signal(&next->wake);
+}
+
+void make_current(Tcb* next) {
+    set_current(next);
+    unpark(next->worker->parker);
 }
 
 void switch_to(Tcb* me, Tcb* next) {
-    make_current(next);
-    wait_until_current(me);
+    if (next == me) {
+        set_current(me);
+        return;
+    }
+    Parker& mine = me->worker->parker;
+    const TickType_t deadline = me->wake_time;
+    prepare_to_park(mine);
+    set_current(next);
+    if (!hand_over(next->worker->parker)) unlock();
+    const bool has_timed_out = await_turn_or_deadline(mine, deadline) && !is_task_detached();
+    if (has_timed_out) take_over_idle_system();
+    wait_until_current(me, has_timed_out);
 }
 
 void take_over_idle_system() {
@@ -131,7 +164,7 @@ void take_over_idle_system() {
     if (next != scheduler.idle) {
         make_current(next);
     } else {
-        pthread_cond_signal(&scheduler.idle->wake);  // its own turn: let it look again
+        unpark(scheduler.idle->worker->parker);  // its own turn: let it look again
     }
 }
 
@@ -161,13 +194,13 @@ WakeReason block_in_child(TickType_t deadline) {
 } // namespace
 
 void lock() {
-    pthread_mutex_lock(&scheduler_mutex);
+    scheduler_mutex.lock();
     scheduler.rtos_calls++;
 }
 
 void unlock() {
     if (scheduler.is_outside_wake) hand_over_after_outside_wake();
-    pthread_mutex_unlock(&scheduler_mutex);
+    scheduler_mutex.unlock();
 }
 
 Tcb* self() { return thread_task; }

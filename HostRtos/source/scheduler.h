@@ -29,6 +29,7 @@ enum class WakeReason { None, Event, Timeout, ObjectDeleted };
 
 using Tcb = ::tskTaskControlBlock;
 struct WaitList;
+struct Worker;
 
 } // namespace host_rtos
 
@@ -40,7 +41,7 @@ struct tskTaskControlBlock {
     host_rtos::ListLink<tskTaskControlBlock> wait_link;   // waiters of one object
 
     pthread_t thread;
-    pthread_cond_t wake;  // signalled when the task becomes current (or is deleted)
+    host_rtos::Worker* worker;  // the thread that runs the task (thread_pool.h)
 
     char name[configMAX_TASK_NAME_LEN];
     UBaseType_t base_priority;
@@ -75,7 +76,7 @@ struct tskTaskControlBlock {
     uintptr_t stack_top;
     uintptr_t stack_lowest;
 
-    bool delete_requested;  // deleted while parked: the thread must leave
+    bool delete_requested;  // deleted while running, by a thread that is not a task
     bool thread_gone;       // the thread no longer touches this record
 
     // Notifications, numbers, aborted waits, static storage.
@@ -158,8 +159,7 @@ void delete_task(Tcb* task);  // never returns when task is the caller
 [[noreturn]] void exit_current_task();
 void reclaim_deleted_tasks();
 
-// Thread body of every task (pthread start routine) and the idle task's code.
-void* task_thread(void* argument);
+// The idle task's code.
 void idle_main(void* parameter);
 // Runs the scheduler in the calling thread until end_scheduler().
 void start_scheduler(TaskHandle_t idle);

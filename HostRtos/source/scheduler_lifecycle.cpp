@@ -3,8 +3,10 @@
 #include "scheduler_state.h"
 
 #include "clock.h"
+#include "cpu_pinning.h"
 #include "heap.h"
 #include "starvation_watch.h"
+#include "thread_pool.h"
 #include "trace.h"
 
 #include <cstdlib>
@@ -13,7 +15,8 @@ namespace host_rtos {
 
 namespace {
 
-pthread_cond_t main_wake = PTHREAD_COND_INITIALIZER;
+// Where the thread that started the scheduler waits for its end.
+Parker main_parker;
 
 // fork() with both locks held, so that the child finds the RTOS consistent.
 void on_fork_prepare() {
@@ -31,6 +34,8 @@ void on_fork_parent() {
 void on_fork_child() {
     scheduler.is_forked_child = true;
     forget_trace_in_child();
+    // The child's one thread never hands over: it need not stay on the tasks' CPU.
+    unpin_forked_child();
     heap_unlock();
     unlock();
 }
@@ -82,7 +87,9 @@ void idle_main(void*) {
                 next_deadline < portMAX_DELAY - FALLBACK_TICKS ? next_deadline + FALLBACK_TICKS : next_deadline;
             const timespec until = clock_real_time_of(until_tick);
             scheduler.is_idle_sleeping = true;
-            pthread_cond_timedwait(&me->wake, &scheduler_mutex, &until);
+            prepare_to_park(me->worker->parker);
+            scheduler_mutex.unlock();
+            await_turn_until(scheduler_mutex, me->worker->parker, until);
             scheduler.is_idle_sleeping = false;
             wait_until_current(me);
         }
@@ -94,12 +101,14 @@ void start_scheduler(TaskHandle_t idle) {
     atexit(end_at_exit);
     lock();
     scheduler.idle = idle;
+    choose_task_cpu();
+    pin_workers();
     clock_start();
     scheduler.is_started = true;
     start_trace_from_environment();
     start_starvation_watch();
     make_current(select_next());
-    while (!scheduler.is_ended) pthread_cond_wait(&main_wake, &scheduler_mutex);
+    while (!scheduler.is_ended) park(main_parker);
     unlock();
 }
 
@@ -108,14 +117,14 @@ void end_scheduler() {
     if (tracing()) trace_scheduler_ended(scheduler.current);
     scheduler.is_ended = true;
     scheduler.current = nullptr;
-    pthread_cond_signal(&main_wake);
+    unpark(main_parker);
     Tcb* me = thread_task;
     if (me != nullptr) {
         // The ending task never runs again; its thread stays parked until the process exits.
         if (me->state == TaskRunState::Running || me->state == TaskRunState::Ready) remove_ready(me);
         me->state = TaskRunState::Suspended;
         me->wait_kind = WaitKind::Suspend;
-        for (;;) pthread_cond_wait(&me->wake, &scheduler_mutex);
+        for (;;) park(me->worker->parker);
     }
     unlock();
 }

@@ -2,6 +2,7 @@
 // (scheduler, task_lifecycle, scheduler_lifecycle) and by nothing else.
 #pragma once
 
+#include "handover.h"
 #include "scheduler.h"
 
 namespace host_rtos {
@@ -41,7 +42,7 @@ struct Scheduler {
 };
 
 extern Scheduler scheduler;
-extern pthread_mutex_t scheduler_mutex;
+extern HandoverLock scheduler_mutex;
 // The task of the calling thread, null in threads that are not tasks.
 extern thread_local Tcb* thread_task;
 
@@ -58,12 +59,18 @@ void process_deadlines();
 // Takes a task out of the wait list and the deadline list it is in.
 void detach_from_waits(Tcb* task);
 
-// Makes next the running task and wakes its thread; the task that was running
-// is ready again if it still is in its ready list.
+// Makes next the running task, nothing more: the caller gives it the turn.
+// The task that was running is ready again if it still is in its ready list.
+void set_current(Tcb* next);
+// Makes next the running task and wakes its thread, which takes the lock
+// itself: for callers that go on holding the lock.
 void make_current(Tcb* next);
-// Parks the calling task's thread until it is current again.
-void wait_until_current(Tcb* me);
-// make_current(next), then parks the caller.
+// Parks the calling task's thread until it is current again (or leaves the
+// task for good when it was deleted meanwhile). Once has_timed_out, a
+// deadline of the task no longer wakes it.
+void wait_until_current(Tcb* me, bool has_timed_out = false);
+// Makes next current and hands it the processor and the lock, then parks the
+// caller until its own turn; returns holding the lock.
 void switch_to(Tcb* me, Tcb* next);
 // An idle system asleep is handed to the next task by the calling thread
 // (a task whose deadline came, a thread that readied a task).
@@ -73,7 +80,7 @@ void hand_over_after_outside_wake();
 // Calls the application's tick hook without the lock.
 void run_tick_hook();
 #endif
-// The calling thread's task was deleted while parked: it leaves for good.
-[[noreturn]] void leave_deleted_thread(Tcb* me);
+// Parks the calling thread (the lock held) until parker is given a turn.
+void park(Parker& parker);
 
 } // namespace host_rtos

@@ -27,7 +27,7 @@ std::atomic<uint32_t> threshold_ms {DEFAULT_THRESHOLD_MS};
 bool is_set_by_call = false;
 bool is_watching = false;
 // The watcher waits here while the idle task runs: an idle system costs nothing.
-pthread_cond_t watch_wake = PTHREAD_COND_INITIALIZER;
+Parker watch_parker;
 
 int64_t thread_cpu_ns(pthread_t thread) {
     clockid_t clock;
@@ -90,15 +90,17 @@ void* watch_main(void*) {
         usleep(period * 1000);
         if (threshold == 0) continue;
         // The raw lock: the watcher's own look is no RTOS call of the running task.
-        pthread_mutex_lock(&scheduler_mutex);
+        scheduler_mutex.lock();
         while (scheduler.current == scheduler.idle && scheduler.idle != nullptr && !scheduler.is_ended) {
             scheduler.is_watch_parked = true;
-            pthread_cond_wait(&watch_wake, &scheduler_mutex);
+            prepare_to_park(watch_parker);
+            scheduler_mutex.unlock();
+            await_turn(scheduler_mutex, watch_parker);
         }
         scheduler.is_watch_parked = false;
         const bool is_ended = scheduler.is_ended;
         if (!is_ended) look_at_running_task(stretch, threshold);
-        pthread_mutex_unlock(&scheduler_mutex);
+        scheduler_mutex.unlock();
         if (is_ended) return nullptr;
     }
 }
@@ -107,7 +109,7 @@ void* watch_main(void*) {
 
 void resume_starvation_watch() {
     scheduler.is_watch_parked = false;
-    pthread_cond_signal(&watch_wake);
+    unpark(watch_parker);
 }
 
 void start_starvation_watch() {

@@ -1,56 +1,14 @@
-// The life of a task's thread: its first turn, its end after deletion, and the
-// reclaim of its record by the idle task.
-//
-// A deleted task's thread leaves through a long jump back to the start of its
-// body: nothing on its stack runs again, as on the device, where a deleted
-// task simply never gets the processor back.
+// The life of a task: its registration, its deletion and the reclaim of its
+// record by the idle task. Its thread comes from thread_pool.
 #include "scheduler_state.h"
 #include "trace.h"
 
-#include <csetjmp>
+#include "thread_pool.h"
+
 #include <cstdio>
 #include <unistd.h>
 
 namespace host_rtos {
-
-namespace {
-
-// Signalled when the thread of a task deleted by another has left.
-pthread_cond_t thread_left = PTHREAD_COND_INITIALIZER;
-
-thread_local jmp_buf* thread_exit_point = nullptr;
-
-[[noreturn]] void leave_thread() {
-    jmp_buf* exit_point = thread_exit_point;
-    unlock();
-    longjmp(*exit_point, 1);
-}
-
-} // namespace
-
-void leave_deleted_thread(Tcb* me) {
-    me->thread_gone = true;
-    pthread_cond_broadcast(&thread_left);
-    leave_thread();
-}
-
-void* task_thread(void* argument) {
-    auto* task = static_cast<Tcb*>(argument);
-    thread_task = task;
-    jmp_buf exit_point;
-    thread_exit_point = &exit_point;
-    if (setjmp(exit_point) == 0) {
-        lock();
-        task->stack_top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-        task->stack_lowest = task->stack_top;
-        wait_until_current(task);
-        unlock();
-        task->code(task->parameter);
-        vTaskDelete(nullptr);
-    }
-    thread_task = nullptr;
-    return nullptr;
-}
 
 void add_task(Tcb* task) {
     scheduler.all.push_back(task);
@@ -92,17 +50,18 @@ void delete_task(Tcb* task) {
     if (scheduler.is_forked_child) return;  // the task has no thread here
     // The running task, deleted from a thread that is not a task, leaves at its next RTOS call.
     if (task == scheduler.current) return;
-    // Waiting for the thread to leave makes the record reclaimable at once
-    // and keeps the deleted task from running alongside the caller.
-    pthread_cond_signal(&task->wake);
-    while (!task->thread_gone) pthread_cond_wait(&thread_left, &scheduler_mutex);
+    // The thread is parked: it loses its task at once, so the record can be
+    // reclaimed, and it never runs the task again.
+    detach_worker(task);
+    task->thread_gone = true;
 }
 
 void exit_current_task() {
     Tcb* me = thread_task;
     me->thread_gone = true;
-    make_current(select_next());
-    leave_thread();
+    Tcb* next = select_next();
+    set_current(next);
+    leave_task(me, next);
 }
 
 void reclaim_deleted_tasks() {
@@ -113,7 +72,6 @@ void reclaim_deleted_tasks() {
             scheduler.all.remove(task);
             scheduler.task_count--;
             orphan_held_mutexes(task);
-            pthread_cond_destroy(&task->wake);
             release_task_memory(task);
         }
         task = next;

@@ -2,6 +2,7 @@
 #include "clock.h"
 #include "object_construction.h"
 #include "scheduler.h"
+#include "thread_pool.h"
 
 #include <cstring>
 #include <new>
@@ -10,31 +11,7 @@ using namespace host_rtos;
 
 namespace {
 
-// Every task thread gets a real stack big enough for the C library and the
-// sanitizers; the task's nominal stack is only charged to the RTOS heap.
-constexpr size_t THREAD_STACK_BYTES = 8 * 1024 * 1024;
-
 Tcb* task_or_self(TaskHandle_t task) { return task != nullptr ? task : self(); }
-
-bool start_thread(Tcb* task) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    pthread_attr_setstacksize(&attributes, THREAD_STACK_BYTES);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    const bool is_created = pthread_create(&task->thread, &attributes, task_thread, task) == 0;
-    pthread_attr_destroy(&attributes);
-    return is_created;
-}
-
-bool init_wake_condition(Tcb* task) {
-    // The idle task sleeps on its condition until a monotonic deadline.
-    pthread_condattr_t attributes;
-    if (pthread_condattr_init(&attributes) != 0) return false;
-    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
-    const bool is_ready = pthread_cond_init(&task->wake, &attributes) == 0;
-    pthread_condattr_destroy(&attributes);
-    return is_ready;
-}
 
 } // namespace
 
@@ -56,26 +33,20 @@ BaseType_t start_task_in(void* record, StackType_t* stack, bool is_static, TaskF
     task->stack = stack;
     task->stack_depth = depth;
     task->extension.is_static = is_static;
-    if (!init_wake_condition(task)) {
+
+    lock();
+    // The thread first, so that a task without one is never listed.
+    if (!attach_worker(task)) {
+        unlock();
         if (!is_static) {
             vPortFree(task);
             vPortFree(stack);
         }
         return errCOULD_NOT_ALLOCATE_REQUIRED_MEMORY;
     }
-
-    lock();
     add_task(task);
     // The handle is known before the new task can run.
     if (created != nullptr) *created = task;
-    if (!start_thread(task)) {
-        task->state = TaskRunState::Deleted;
-        task->thread_gone = true;
-        reclaim_deleted_tasks();
-        if (created != nullptr) *created = nullptr;
-        unlock();
-        return errCOULD_NOT_ALLOCATE_REQUIRED_MEMORY;
-    }
     unlock();
     // A new task of higher priority runs at once.
     enter();
