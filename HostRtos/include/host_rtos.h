@@ -74,7 +74,8 @@
  *   deadlock report) completes the file. Off, it costs one test per event.
  * - A process forked from a task holds that task alone. There it keeps its
  *   name and handle and may use every function that does not block; no other
- *   task runs, and a wait with a timeout simply times out.
+ *   task runs, and a wait with a timeout simply times out. Its thread has the
+ *   CPUs of the process again (see below).
  * - FromISR forms never switch tasks, not even on entry, so a handler's calls
  *   in a row all happen first. Called from a task, the tasks they ready run
  *   at portYIELD_FROM_ISR or the task's next RTOS call; called from a thread
@@ -95,6 +96,23 @@
  *   never called.
  * - The task table (uxTaskGetSystemState, vTaskListTasks) lists tasks in the
  *   order of creation; there are no run-time statistics.
+ *
+ * Threads and CPUs
+ * - One core, like the device: as only one task runs at a time, every task
+ *   thread is kept on one CPU, so that a hand-over never crosses CPUs. That
+ *   CPU is the one vTaskStartScheduler runs on, or the one the environment
+ *   variable HOST_RTOS_CPU names (a CPU the process may use; another value is
+ *   reported on stderr and the default is kept); HOST_RTOS_CPU=off leaves the
+ *   task threads on every CPU of the process. Threads that are not tasks are
+ *   not pinned, but a thread made by a task inherits its CPU: it may call
+ *   vHostRtosUnpinThread.
+ * - The processor passes from task to task through a futex word per thread,
+ *   with the scheduler lock handed over along with it.
+ * - The thread of a deleted task is kept (up to 16 such threads) and runs
+ *   the next task created, so creating and deleting a task costs no thread.
+ *   A new task always starts with its own handle, name, thread-local storage
+ *   pointers, stack high-water mark and errno 0. C++ thread_local variables
+ *   belong to the thread: a task may find those a deleted task left.
  */
 #ifndef HOST_RTOS_H
 #define HOST_RTOS_H
@@ -138,6 +156,13 @@ void vHostRtosStopTrace(void);
  * time without an RTOS call; 0 switches the warning off. Any time.
  */
 void vHostRtosSetStarvationWarning(uint32_t ulMilliseconds);
+
+/*
+ * Gives the calling thread every CPU the process had before the task threads
+ * were pinned: for a thread made by a task, which inherits the task's CPU.
+ * Must not be called from a task (assertion).
+ */
+void vHostRtosUnpinThread(void);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,8 @@
 #include "cpu_pinning.h"
 
+#include "host_rtos.h"
+#include "scheduler.h"
+
 #include <sched.h>
 
 #include <cstdio>
@@ -52,8 +55,15 @@ void set_task_cpu(pthread_attr_t* attributes) {
     if (is_pinning) pthread_attr_setaffinity_np(attributes, sizeof(task_cpus), &task_cpus);
 }
 
-void unpin_forked_child() {
+void unpin_this_thread() {
     if (is_pinning) sched_setaffinity(0, sizeof(process_cpus), &process_cpus);
 }
 
 } // namespace host_rtos
+
+extern "C" void vHostRtosUnpinThread(void) {
+    configASSERT(host_rtos::self() == nullptr);
+    host_rtos::lock();
+    host_rtos::unpin_this_thread();
+    host_rtos::unlock();
+}

@@ -9,13 +9,16 @@
 
 namespace host_rtos {
 
+// All of these are called with the scheduler lock held.
+
 // Chooses the CPU when the scheduler starts (the caller's thread is not pinned).
 void choose_task_cpu();
 // Pins a task thread made before the choice.
 void pin_task_thread(pthread_t thread);
 // Sets the CPU of a task thread about to be made (nothing before the choice).
 void set_task_cpu(pthread_attr_t* attributes);
-// In a forked child: the one thread gets back the CPUs the process had.
-void unpin_forked_child();
+// The calling thread gets back the CPUs the process had (a forked child's
+// one thread, a thread made by a task).
+void unpin_this_thread();
 
 } // namespace host_rtos

@@ -35,7 +35,7 @@ void on_fork_child() {
     scheduler.is_forked_child = true;
     forget_trace_in_child();
     // The child's one thread never hands over: it need not stay on the tasks' CPU.
-    unpin_forked_child();
+    unpin_this_thread();
     heap_unlock();
     unlock();
 }

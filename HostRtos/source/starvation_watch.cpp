@@ -6,6 +6,7 @@
 #include "starvation_watch.h"
 
 #include "clock.h"
+#include "cpu_pinning.h"
 #include "host_rtos.h"
 #include "scheduler_state.h"
 
@@ -83,6 +84,10 @@ void look_at_running_task(Stretch& stretch, uint32_t threshold) {
 }
 
 void* watch_main(void*) {
+    // Not a task: made by a task, it would share the tasks' CPU.
+    scheduler_mutex.lock();
+    unpin_this_thread();
+    scheduler_mutex.unlock();
     Stretch stretch;
     for (;;) {
         const uint32_t threshold = threshold_ms.load(std::memory_order_relaxed);
