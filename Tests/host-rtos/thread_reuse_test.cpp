@@ -35,8 +35,9 @@ int thread_count() {
     return count;
 }
 
-// Threads that end do so on their own; waits (in real time, outside the RTOS)
-// until at most `limit` are left, and returns the count.
+// Threads that end do so on their own, after the call that ended their task;
+// waits (in real time, outside the RTOS) until at most `limit` are left, and
+// returns the count.
 int thread_count_settled_at(int limit) {
     int count = thread_count();
     for (int i = 0; i < 5000 && count > limit; i++) {
@@ -156,7 +157,7 @@ TEST_CASE("creating and deleting many tasks leaves no threads behind") {
     }
     let_idle_run();
     CHECK_EQ(uxTaskGetNumberOfTasks(), tasks_before);
-    CHECK_LE(thread_count(), threads_before + 1);
+    CHECK_LE(thread_count_settled_at(threads_before + 1), threads_before + 1);
 }
 
 TEST_CASE("beyond the pool, the threads of deleted tasks end") {
