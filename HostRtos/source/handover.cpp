@@ -8,22 +8,78 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+#define HOST_RTOS_SLICED_WAITS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HOST_RTOS_SLICED_WAITS 1
+#endif
+#endif
+
 namespace host_rtos {
 
 namespace {
 
 uint32_t* address_of(std::atomic<uint32_t>& word) { return reinterpret_cast<uint32_t*>(&word); }
 
-// Sleeps while the word holds expected (returns at once when it does not).
+long futex_wait_bitset(std::atomic<uint32_t>& word, uint32_t expected, const timespec* deadline) {
+    return syscall(SYS_futex, address_of(word), FUTEX_WAIT_BITSET_PRIVATE, expected, deadline, nullptr,
+                   FUTEX_BITSET_MATCH_ANY);
+}
+
+#ifdef HOST_RTOS_SLICED_WAITS
+// The thread sanitizer holds a signal back until the thread it is for enters
+// an intercepted function, and a raw futex wait is none: a thread parked for
+// good would never run its handler. Waits are cut into short slices with a
+// clock reading, which is intercepted, after each.
+constexpr long SLICE_NS = 10 * 1000 * 1000;
+
+timespec monotonic_now() {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+bool is_before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+timespec slice_end() {
+    timespec end = monotonic_now();
+    end.tv_nsec += SLICE_NS;
+    if (end.tv_nsec >= 1000000000L) {
+        end.tv_sec++;
+        end.tv_nsec -= 1000000000L;
+    }
+    return end;
+}
+#endif
+
+// Sleeps while the word holds expected (returns at once when it does not, or
+// now and then for no reason: callers look at the word again).
 void futex_wait(std::atomic<uint32_t>& word, uint32_t expected) {
-    syscall(SYS_futex, address_of(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+#ifdef HOST_RTOS_SLICED_WAITS
+    const timespec end = slice_end();
+    futex_wait_bitset(word, expected, &end);
+    monotonic_now();
+#else
+    futex_wait_bitset(word, expected, nullptr);
+#endif
 }
 
 // As futex_wait, until an absolute time of the monotonic clock; false once it has passed.
 bool futex_wait_until(std::atomic<uint32_t>& word, uint32_t expected, const timespec& deadline) {
-    const long result = syscall(SYS_futex, address_of(word), FUTEX_WAIT_BITSET_PRIVATE, expected, &deadline,
-                                nullptr, FUTEX_BITSET_MATCH_ANY);
+#ifdef HOST_RTOS_SLICED_WAITS
+    const timespec end = slice_end();
+    const bool is_slice = is_before(end, deadline);
+    const long result = futex_wait_bitset(word, expected, is_slice ? &end : &deadline);
+    const int error = errno;
+    monotonic_now();
+    return result == 0 || error != ETIMEDOUT || is_slice;
+#else
+    const long result = futex_wait_bitset(word, expected, &deadline);
     return result == 0 || errno != ETIMEDOUT;
+#endif
 }
 
 void futex_wake_one(std::atomic<uint32_t>& word) {
