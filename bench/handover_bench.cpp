@@ -237,37 +237,40 @@ double pingpong_us() {
     return elapsed / ROUND_TRIPS;
 }
 
-SemaphoreHandle_t mutexes[2];
+SemaphoreHandle_t contended;
+SemaphoreHandle_t go;
 
-void mutex_chaser(void*) {
+void mutex_waiter(void*) {
     for (int i = 0; i < ROUND_TRIPS; i++) {
-        // Held by the bench task: the take blocks (the holder inherits) until it is given.
-        xSemaphoreTake(mutexes[i % 2], portMAX_DELAY);
-        xSemaphoreGive(mutexes[i % 2]);
+        xSemaphoreTake(go, portMAX_DELAY);
+        // Held by the bench task: the take blocks (the holder inherits) until the give.
+        xSemaphoreTake(contended, portMAX_DELAY);
+        xSemaphoreGive(contended);
     }
     xSemaphoreGive(done);
     vTaskDelete(nullptr);
 }
 
-// A higher task waits for a mutex the bench task holds. The bench task takes
-// the other mutex, then gives the awaited one: the waiter runs, gives it back
-// and blocks on the other. Each hand-off is one round trip of the processor.
+// The bench task holds a mutex and lets a higher task run, which blocks on
+// the mutex; the give hands it over and the waiter runs again at once. A
+// holder only gives its inherited priority back once it holds no mutex, so
+// the waiter must block elsewhere between rounds: each round is two round
+// trips of the processor, and the figure is one of them.
 double mutex_handoff_us() {
-    mutexes[0] = xSemaphoreCreateMutex();
-    mutexes[1] = xSemaphoreCreateMutex();
-    xSemaphoreTake(mutexes[0], portMAX_DELAY);
-    xTaskCreate(mutex_chaser, "chaser", 1024, nullptr, BENCH_PRIORITY + 2, nullptr);
+    contended = xSemaphoreCreateMutex();
+    go = xSemaphoreCreateBinary();
+    xTaskCreate(mutex_waiter, "waiter", 1024, nullptr, BENCH_PRIORITY + 2, nullptr);
     const auto start = Clock::now();
     for (int i = 0; i < ROUND_TRIPS; i++) {
-        xSemaphoreTake(mutexes[(i + 1) % 2], portMAX_DELAY);
-        xSemaphoreGive(mutexes[i % 2]);
+        xSemaphoreTake(contended, portMAX_DELAY);
+        xSemaphoreGive(go);
+        xSemaphoreGive(contended);
     }
     const double elapsed = micros_since(start);
-    xSemaphoreGive(mutexes[ROUND_TRIPS % 2]);
     xSemaphoreTake(done, portMAX_DELAY);
-    vSemaphoreDelete(mutexes[0]);
-    vSemaphoreDelete(mutexes[1]);
-    return elapsed / ROUND_TRIPS;
+    vSemaphoreDelete(contended);
+    vSemaphoreDelete(go);
+    return elapsed / (2.0 * ROUND_TRIPS);
 }
 
 EventGroupHandle_t events;
