@@ -85,6 +85,7 @@ void spoil_thread_state() {
 
 TEST_CASE("a reused thread starts the next task afresh, however the last one ended") {
     SemaphoreHandle_t never = xSemaphoreCreateBinary();
+    SemaphoreHandle_t started = xSemaphoreCreateBinary();
     enum class End { Returned, DeletedWhileBlocked, DeletedWhileReady, DeletedBeforeRunning };
     for (End end : {End::Returned, End::DeletedWhileBlocked, End::DeletedWhileReady, End::DeletedBeforeRunning}) {
         CAPTURE(static_cast<int>(end));
@@ -95,10 +96,11 @@ TEST_CASE("a reused thread starts the next task afresh, however the last one end
             first = look_at_start();
             spoil_thread_state();
             if (end == End::DeletedWhileBlocked) xSemaphoreTake(never, portMAX_DELAY);
-            // Ready, never blocking: the runner preempts it when its delay ends.
+            // The give readies the runner, which preempts this task: it is left ready.
+            if (end == End::DeletedWhileReady) xSemaphoreGive(started);
             while (end == End::DeletedWhileReady) taskYIELD();
         });
-        if (end == End::DeletedWhileReady) vTaskDelay(1);
+        if (end == End::DeletedWhileReady) xSemaphoreTake(started, portMAX_DELAY);
         if (end != End::Returned) tasks.kill(last);
 
         Start second {};
@@ -126,6 +128,7 @@ TEST_CASE("a reused thread starts the next task afresh, however the last one end
         CHECK_GT(second.free_words, DEPTH - 512);
     }
     vSemaphoreDelete(never);
+    vSemaphoreDelete(started);
 }
 
 TEST_CASE("a task's high-water mark counts its own use on a reused thread") {
