@@ -16,6 +16,7 @@ namespace {
 constexpr const char* CPU_VARIABLE = "HOST_RTOS_CPU";
 
 bool is_pinning = false;
+int task_cpu = -1;
 cpu_set_t task_cpus;
 cpu_set_t process_cpus;
 
@@ -42,6 +43,7 @@ void choose_task_cpu() {
     if (cpu == -1) return;
     if (cpu == -2) cpu = sched_getcpu();
     if (cpu < 0) return;
+    task_cpu = cpu;
     CPU_ZERO(&task_cpus);
     CPU_SET(cpu, &task_cpus);
     is_pinning = true;
@@ -56,7 +58,14 @@ void set_task_cpu(pthread_attr_t* attributes) {
 }
 
 void unpin_this_thread() {
-    if (is_pinning) sched_setaffinity(0, sizeof(process_cpus), &process_cpus);
+    if (!is_pinning) return;
+    // Off the tasks' CPU first, so that the thread leaves it at once (a busy
+    // thread would otherwise stay there until the kernel balances the load),
+    // then every CPU of the process.
+    cpu_set_t others = process_cpus;
+    CPU_CLR(task_cpu, &others);
+    if (CPU_COUNT(&others) > 0) sched_setaffinity(0, sizeof(others), &others);
+    sched_setaffinity(0, sizeof(process_cpus), &process_cpus);
 }
 
 } // namespace host_rtos
