@@ -7,6 +7,7 @@
 // cores the busy loops hardly compete; `taskset -c 0-3` runs the benchmark as
 // on a machine of four.
 #include <FreeRTOS.h>
+#include <host_rtos.h>
 #include <task.h>
 
 #include <pthread.h>
@@ -61,6 +62,8 @@ std::vector<int64_t> task_wakes() {
 }
 
 void* floor_thread(void* argument) {
+    // Made by a task, the thread would share the tasks' CPU.
+    vHostRtosUnpinThread();
     auto* wakes = static_cast<std::vector<int64_t>*>(argument);
     timespec next {};
     clock_gettime(CLOCK_MONOTONIC, &next);
@@ -88,6 +91,7 @@ std::vector<int64_t> floor_wakes() {
 std::atomic<bool> is_busy {false};
 
 void* busy_loop(void*) {
+    vHostRtosUnpinThread();
     volatile uint64_t sink = 0;
     while (is_busy.load(std::memory_order_relaxed)) sink = sink + 1;
     return nullptr;
