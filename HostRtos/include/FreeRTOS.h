@@ -194,8 +194,17 @@
 #ifndef INCLUDE_vTaskSuspend
 #define INCLUDE_vTaskSuspend 0
 #endif
+/* INCLUDE_vTaskDelayUntil is the old name of INCLUDE_xTaskDelayUntil: either
+ * may be given, not both (FreeRTOS refuses that too). */
+#if defined(INCLUDE_xTaskDelayUntil) && defined(INCLUDE_vTaskDelayUntil)
+#error INCLUDE_vTaskDelayUntil and INCLUDE_xTaskDelayUntil are both defined; define INCLUDE_xTaskDelayUntil only
+#endif
 #ifndef INCLUDE_xTaskDelayUntil
+#ifdef INCLUDE_vTaskDelayUntil
+#define INCLUDE_xTaskDelayUntil INCLUDE_vTaskDelayUntil
+#else
 #define INCLUDE_xTaskDelayUntil 0
+#endif
 #endif
 #ifndef INCLUDE_vTaskDelayUntil
 #define INCLUDE_vTaskDelayUntil INCLUDE_xTaskDelayUntil

@@ -69,7 +69,6 @@ void vAssertCalled(unsigned long line, const char* file);
 #define INCLUDE_vTaskDelete                     1
 #define INCLUDE_vTaskDelay                      1
 #define INCLUDE_xTaskDelayUntil                 1
-#define INCLUDE_vTaskDelayUntil                 1
 #define INCLUDE_vTaskPrioritySet                1
 #define INCLUDE_uxTaskPriorityGet               1
 #define INCLUDE_vTaskSuspend                    1
