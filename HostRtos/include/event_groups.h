@@ -53,10 +53,20 @@ EventBits_t xEventGroupGetBitsFromISR(EventGroupHandle_t xEventGroup);
 EventBits_t xEventGroupSync(EventGroupHandle_t xEventGroup, const EventBits_t uxBitsToSet,
                             const EventBits_t uxBitsToWaitFor, TickType_t xTicksToWait);
 
-/* Never blocking forms; they return pdPASS. */
+/*
+ * Never blocking forms. They do not change the bits themselves: they pend
+ * vEventGroupSetBitsCallback or vEventGroupClearBitsCallback to the timer
+ * service task, which does it when it runs. They return pdFAIL when its
+ * command queue is full, and set *pxHigherPriorityTaskWoken when the timer
+ * service task outranks the running task.
+ */
 BaseType_t xEventGroupSetBitsFromISR(EventGroupHandle_t xEventGroup, const EventBits_t uxBitsToSet,
                                      BaseType_t* pxHigherPriorityTaskWoken);
 BaseType_t xEventGroupClearBitsFromISR(EventGroupHandle_t xEventGroup, const EventBits_t uxBitsToClear);
+
+/* The functions the FromISR forms pend: set or clear ulBitsToSet / ulBitsToClear. */
+void vEventGroupSetBitsCallback(void* pvEventGroup, uint32_t ulBitsToSet);
+void vEventGroupClearBitsCallback(void* pvEventGroup, uint32_t ulBitsToClear);
 
 /* Trace facility: a number of the application's choice, 0 at creation. */
 UBaseType_t uxEventGroupGetNumber(void* xEventGroup);

@@ -1,6 +1,8 @@
 // Event groups: 24 flag bits, and tasks waiting for any or all of a set.
 #include "event_group_object.h"
 
+#include "timers.h"
+
 #include <new>
 
 using namespace host_rtos;
@@ -140,25 +142,28 @@ extern "C" EventBits_t xEventGroupSync(EventGroupHandle_t xEventGroup, const Eve
     return result;
 }
 
+// As on FreeRTOS, an interrupt handler does not walk the waiters: the timer
+// service task sets or clears the bits in task context.
 extern "C" BaseType_t xEventGroupSetBitsFromISR(EventGroupHandle_t xEventGroup, const EventBits_t uxBitsToSet,
                                                 BaseType_t* pxHigherPriorityTaskWoken) {
     configASSERT(xEventGroup != nullptr);
     configASSERT((uxBitsToSet & CONTROL_BITS) == 0);
-    // No task switch here, not even on entry, as in an interrupt handler.
-    lock();
-    set_bits(xEventGroup, uxBitsToSet);
-    if (pxHigherPriorityTaskWoken != nullptr && higher_priority_ready()) *pxHigherPriorityTaskWoken = pdTRUE;
-    unlock();
-    return pdPASS;
+    return xTimerPendFunctionCallFromISR(vEventGroupSetBitsCallback, xEventGroup, uxBitsToSet,
+                                         pxHigherPriorityTaskWoken);
 }
 
 extern "C" BaseType_t xEventGroupClearBitsFromISR(EventGroupHandle_t xEventGroup, const EventBits_t uxBitsToClear) {
     configASSERT(xEventGroup != nullptr);
     configASSERT((uxBitsToClear & CONTROL_BITS) == 0);
-    lock();
-    xEventGroup->bits &= ~uxBitsToClear;
-    unlock();
-    return pdPASS;
+    return xTimerPendFunctionCallFromISR(vEventGroupClearBitsCallback, xEventGroup, uxBitsToClear, nullptr);
+}
+
+extern "C" void vEventGroupSetBitsCallback(void* pvEventGroup, uint32_t ulBitsToSet) {
+    xEventGroupSetBits(static_cast<EventGroupHandle_t>(pvEventGroup), ulBitsToSet);
+}
+
+extern "C" void vEventGroupClearBitsCallback(void* pvEventGroup, uint32_t ulBitsToClear) {
+    xEventGroupClearBits(static_cast<EventGroupHandle_t>(pvEventGroup), ulBitsToClear);
 }
 
 extern "C" void vEventGroupDelete(EventGroupHandle_t xEventGroup) {

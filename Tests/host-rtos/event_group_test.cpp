@@ -119,7 +119,7 @@ TEST_CASE("sync times out when a party does not arrive, leaving its own bit set"
     CHECK_EQ(xEventGroupGetBits(group.handle), 0x1u);
 }
 
-TEST_CASE("FromISR set and clear") {
+TEST_CASE("FromISR set and clear are carried out by the timer service task") {
     TaskSet tasks;
     Group group;
     bool released = false;
@@ -129,11 +129,24 @@ TEST_CASE("FromISR set and clear") {
     });
     BaseType_t woken = pdFALSE;
     CHECK_EQ(xEventGroupSetBitsFromISR(group.handle, 0x8, &woken), pdPASS);
+    // The timer service task (3) outranks the test runner (2), though not the waiter.
     CHECK_EQ(woken, pdTRUE);
     portYIELD_FROM_ISR(woken);
     CHECK(released);
     CHECK_EQ(xEventGroupClearBitsFromISR(group.handle, 0x8), pdPASS);
+    taskYIELD();
     CHECK_EQ(xEventGroupGetBits(group.handle), 0x0u);
+
+    // From a task above the timer service task, nothing changes until it blocks.
+    EventBits_t seen = 0xff;
+    tasks.spawn("high", 5, [&] {
+        woken = pdFALSE;
+        xEventGroupSetBitsFromISR(group.handle, 0x2, &woken);
+        seen = xEventGroupGetBits(group.handle);
+    });
+    CHECK_EQ(woken, pdFALSE);
+    CHECK_EQ(seen, 0x0u);
+    CHECK_EQ(xEventGroupGetBits(group.handle), 0x2u);
 }
 
 TEST_CASE("deleting a group releases its waiters with no bits") {
