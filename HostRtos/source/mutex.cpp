@@ -2,9 +2,9 @@
 //
 // Inheritance follows FreeRTOS's rules. A task that starts waiting for a
 // mutex raises the holder's effective priority to its own when that is
-// higher, and the raise is passed down a chain of holders that wait on
-// further mutexes. The holder keeps the raised priority until it holds no
-// mutex at all. When a waiter gives up (timeout, deletion, suspension) and
+// higher. Only the holder is raised: a holder that itself waits for a
+// mutex does not pass the raise on to that mutex's holder. The holder keeps
+// the raised priority until it holds no mutex at all. When a waiter gives up (timeout, deletion, suspension) and
 // the holder holds that one mutex alone, the holder drops to the highest
 // priority still waiting for it, or to its base priority.
 #include "queue_object.h"
@@ -12,9 +12,6 @@
 namespace host_rtos {
 
 namespace {
-
-// Longest holder chain followed; longer chains only arise from deadlocks.
-constexpr int MAX_CHAIN = 32;
 
 void add_held(Tcb* task, QueueDefinition* mutex) {
     mutex->next_held = static_cast<QueueDefinition*>(task->held_mutexes);
@@ -28,17 +25,8 @@ void remove_held(Tcb* task, QueueDefinition* mutex) {
     mutex->next_held = nullptr;
 }
 
-Tcb* holder_awaited_by(const Tcb* task) {
-    if (task->state != TaskRunState::Blocked || task->wait_kind != WaitKind::Mutex) return nullptr;
-    return static_cast<QueueDefinition*>(task->wait_object)->holder;
-}
-
 void inherit(Tcb* holder, UBaseType_t priority) {
-    for (int hop = 0; holder != nullptr && hop < MAX_CHAIN; hop++) {
-        if (holder->priority >= priority) return;
-        set_effective_priority(holder, priority);
-        holder = holder_awaited_by(holder);
-    }
+    if (holder->priority < priority) set_effective_priority(holder, priority);
 }
 
 UBaseType_t highest_waiting_priority(const QueueDefinition* mutex) {
@@ -63,17 +51,12 @@ void mutex_waiter_added(void* mutex) {
 void mutex_waiter_left(void* mutex) {
     auto* queue = static_cast<QueueDefinition*>(mutex);
     Tcb* holder = queue->holder;
-    for (int hop = 0; holder != nullptr && hop < MAX_CHAIN; hop++) {
-        // A holder of several mutexes keeps its priority until it gives them all.
-        if (holder->held_mutexes != queue || queue->next_held != nullptr) return;
-        UBaseType_t priority = highest_waiting_priority(queue);
-        if (priority < holder->base_priority) priority = holder->base_priority;
-        if (priority == holder->priority) return;
-        set_effective_priority(holder, priority);
-        if (holder_awaited_by(holder) == nullptr) return;
-        queue = static_cast<QueueDefinition*>(holder->wait_object);
-        holder = queue->holder;
-    }
+    if (holder == nullptr) return;
+    // A holder of several mutexes keeps its priority until it gives them all.
+    if (holder->held_mutexes != queue || queue->next_held != nullptr) return;
+    UBaseType_t priority = highest_waiting_priority(queue);
+    if (priority < holder->base_priority) priority = holder->base_priority;
+    if (priority != holder->priority) set_effective_priority(holder, priority);
 }
 
 void orphan_held_mutexes(Tcb* task) {

@@ -153,11 +153,11 @@ TEST_CASE("inheritance ends when the waiter times out") {
     CHECK_EQ(scene.log.joined(), "waiter timed out runner holder proceeds holder gave");
 }
 
-TEST_CASE("inheritance passes down a chain of holders") {
+TEST_CASE("inheritance raises the holder only, not the holder of what the holder waits for") {
     HolderScene scene;
     SemaphoreHandle_t outer = xSemaphoreCreateMutex();
     // "middle" holds outer and waits for the scene's mutex, held by "holder".
-    scene.tasks.spawn("middle", 1, [&] {
+    TaskHandle_t middle = scene.tasks.spawn("middle", 1, [&] {
         xSemaphoreTake(outer, portMAX_DELAY);
         xSemaphoreTake(scene.mutex, portMAX_DELAY);
         scene.log.add("middle has both");
@@ -170,10 +170,13 @@ TEST_CASE("inheritance passes down a chain of holders") {
         scene.log.add("top has outer");
         xSemaphoreGive(outer);
     });
+    CHECK_EQ(uxTaskPriorityGet(middle), 7u);
+    CHECK_EQ(uxTaskPriorityGet(scene.holder), 1u);
+    // "holder" is still at 1: it runs only when the runner lets lower tasks run.
     xSemaphoreGive(scene.proceed);
     scene.log.add("runner");
     let_lower_tasks_run();
-    CHECK_EQ(scene.log.joined(), "holder proceeds middle has both top has outer runner holder gave");
+    CHECK_EQ(scene.log.joined(), "runner holder proceeds middle has both top has outer holder gave");
     vSemaphoreDelete(outer);
 }
 
@@ -285,7 +288,9 @@ TEST_CASE("a task waiting for a recursive mutex gets it when the count returns t
     vSemaphoreDelete(mutex);
 }
 
-TEST_CASE("deleting a mutex that is held leaves no trace in its holder") {
+// FreeRTOS goes on counting a deleted mutex against its holder, which then
+// never drops an inherited priority again; the host RTOS forgets it.
+TEST_CASE("deleting a mutex that is held leaves no trace in its holder" * doctest::skip(ON_FREERTOS)) {
     TaskSet tasks;
     SemaphoreHandle_t mutex = xSemaphoreCreateMutex();
     SemaphoreHandle_t other = xSemaphoreCreateMutex();
