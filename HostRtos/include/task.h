@@ -131,7 +131,8 @@ UBaseType_t uxTaskGetNumberOfTasks(void);
 UBaseType_t uxTaskGetStackHighWaterMark(TaskHandle_t xTask);
 configSTACK_DEPTH_TYPE uxTaskGetStackHighWaterMark2(TaskHandle_t xTask);
 
-/* Thread-local pointer slots, configNUM_THREAD_LOCAL_STORAGE_POINTERS per task, NULL at creation. */
+/* Thread-local pointer slots, configNUM_THREAD_LOCAL_STORAGE_POINTERS per task, NULL at creation.
+ * A slot index out of range is ignored by the set and reads as NULL. */
 void vTaskSetThreadLocalStoragePointer(TaskHandle_t xTaskToSet, BaseType_t xIndex, void* pvValue);
 void* pvTaskGetThreadLocalStoragePointer(TaskHandle_t xTaskToQuery, BaseType_t xIndex);
 

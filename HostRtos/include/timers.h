@@ -48,7 +48,7 @@ TimerHandle_t xTimerCreate(const char* const pcTimerName, const TickType_t xTime
  * Queues a command for the timer service task, waiting up to xTicksToWait for
  * room (without waiting before the scheduler starts). xOptionalValue is the
  * tick count the command counts from (start, reset) or the new period.
- * Returns pdPASS when queued, else pdFAIL.
+ * Returns pdPASS when queued, else pdFAIL (also for a NULL timer).
  */
 BaseType_t xTimerGenericCommand(TimerHandle_t xTimer, const BaseType_t xCommandID,
                                 const TickType_t xOptionalValue,

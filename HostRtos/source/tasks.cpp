@@ -264,8 +264,9 @@ extern "C" configSTACK_DEPTH_TYPE uxTaskGetStackHighWaterMark2(TaskHandle_t xTas
     return static_cast<configSTACK_DEPTH_TYPE>(uxTaskGetStackHighWaterMark(xTask));
 }
 
+// An index out of range is ignored (and reads as NULL), as on FreeRTOS.
 extern "C" void vTaskSetThreadLocalStoragePointer(TaskHandle_t xTaskToSet, BaseType_t xIndex, void* pvValue) {
-    configASSERT(xIndex >= 0 && xIndex < configNUM_THREAD_LOCAL_STORAGE_POINTERS);
+    if (xIndex < 0 || xIndex >= configNUM_THREAD_LOCAL_STORAGE_POINTERS) return;
     lock();
     Tcb* task = task_or_self(xTaskToSet);
     HOST_RTOS_ASSERT_LOCKED(task != nullptr);
@@ -274,7 +275,7 @@ extern "C" void vTaskSetThreadLocalStoragePointer(TaskHandle_t xTaskToSet, BaseT
 }
 
 extern "C" void* pvTaskGetThreadLocalStoragePointer(TaskHandle_t xTaskToQuery, BaseType_t xIndex) {
-    configASSERT(xIndex >= 0 && xIndex < configNUM_THREAD_LOCAL_STORAGE_POINTERS);
+    if (xIndex < 0 || xIndex >= configNUM_THREAD_LOCAL_STORAGE_POINTERS) return nullptr;
     lock();
     Tcb* task = task_or_self(xTaskToQuery);
     HOST_RTOS_ASSERT_LOCKED(task != nullptr);

@@ -240,7 +240,8 @@ extern "C" TimerHandle_t xTimerCreate(const char* const pcTimerName, const TickT
 extern "C" BaseType_t xTimerGenericCommand(TimerHandle_t xTimer, const BaseType_t xCommandID,
                                            const TickType_t xOptionalValue,
                                            BaseType_t* const pxHigherPriorityTaskWoken, const TickType_t xTicksToWait) {
-    configASSERT(xTimer != nullptr);
+    // FreeRTOS refuses a command to no timer with pdFAIL rather than asserting.
+    if (xTimer == nullptr) return pdFAIL;
     TimerCommand message {};
     message.command = xCommandID;
     message.value = xOptionalValue;

@@ -142,6 +142,8 @@ TEST_CASE("timer ID, name and reload mode") {
     vTimerSetReloadMode(timer, pdTRUE);
     CHECK_EQ(uxTimerGetReloadMode(timer), 1u);
     xTimerDelete(timer, portMAX_DELAY);
+    // A command to no timer is refused, not an assertion.
+    CHECK_EQ(xTimerStart(nullptr, 0), pdFAIL);
 }
 
 TEST_CASE("a pended function runs once in the timer service task with its arguments") {
