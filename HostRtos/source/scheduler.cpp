@@ -257,8 +257,8 @@ WakeReason block(WaitList* list, TickType_t deadline, WaitKind kind, void* objec
     }
     if (deadline != portMAX_DELAY) insert_delayed(me);
     remove_ready(me);
-    const bool is_suspension = kind == WaitKind::Suspend || (list == nullptr && deadline == portMAX_DELAY);
-    me->state = is_suspension ? TaskRunState::Suspended : TaskRunState::Blocked;
+    // A delay of portMAX_DELAY is a delay, not a suspension, as on FreeRTOS.
+    me->state = kind == WaitKind::Suspend ? TaskRunState::Suspended : TaskRunState::Blocked;
     if (tracing()) trace_block(me, kind, object);
     if (kind == WaitKind::Mutex) mutex_waiter_added(object);
 

@@ -43,7 +43,8 @@ void describe(Tcb* task, TaskStatus_t* status, bool with_stack, eTaskState state
     status->xHandle = task;
     status->pcTaskName = task->name;
     status->xTaskNumber = task->extension.creation_number;
-    status->eCurrentState = state == eInvalid ? state_of(task) : state;
+    // A state given is taken as it is, except for the running task (as on FreeRTOS).
+    status->eCurrentState = state == eInvalid || task->state == TaskRunState::Running ? state_of(task) : state;
     status->uxCurrentPriority = task->priority;
     status->uxBasePriority = task->base_priority;
     status->ulRunTimeCounter = 0;

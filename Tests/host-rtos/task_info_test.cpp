@@ -57,7 +57,7 @@ TEST_CASE("the system state lists every task with its state, priorities and numb
         {ready, eReady, 1, 1},
         {blocked, eBlocked, 5, 5},
         {suspended, eSuspended, 5, 5},
-        {forever, eSuspended, 5, 5},
+        {forever, eBlocked, 5, 5},  // a delay, however long, is no suspension
         {waiter, eBlocked, 6, 6},
         {xTaskGetIdleTaskHandle(), eReady, tskIDLE_PRIORITY, tskIDLE_PRIORITY},
     };
@@ -86,7 +86,7 @@ TEST_CASE("the system state lists every task with its state, priorities and numb
 
     xSemaphoreGive(mutex);
     vTaskResume(suspended);
-    vTaskResume(forever);
+    xTaskAbortDelay(forever);
     vSemaphoreDelete(mutex);
 }
 
@@ -98,7 +98,12 @@ TEST_CASE("vTaskGetInfo describes one task, the high-water mark and state on req
     CHECK_EQ(status.usStackHighWaterMark, uxTaskGetStackHighWaterMark2(nullptr));
     vTaskGetInfo(nullptr, &status, pdFALSE, eBlocked);
     CHECK_EQ(status.usStackHighWaterMark, 0u);
-    CHECK_EQ(status.eCurrentState, eBlocked);  // as given
+    CHECK_EQ(status.eCurrentState, eRunning);  // the running task is always running
+    TaskSet tasks;
+    TaskHandle_t sleeper = tasks.spawn("sleeper", 5, [] { vTaskDelay(500); });
+    vTaskGetInfo(sleeper, &status, pdFALSE, eReady);
+    CHECK_EQ(status.eCurrentState, eReady);  // as given, for any other task
+    xTaskAbortDelay(sleeper);
 }
 
 TEST_CASE("the task list has one tab-separated line per task and is cut to the buffer") {
@@ -182,15 +187,15 @@ TEST_CASE("an aborted wait returns its timeout result at once") {
         CHECK_EQ(log.joined(), row.result);  // it ran inside the abort
         CHECK_LT(xTaskGetTickCount() - start, 100u);
     }
-    // Only a blocked task can be aborted.
+    // Only a blocked task can be aborted; a delay of portMAX_DELAY is blocked.
     TaskHandle_t suspended = tasks.spawn("suspended", 5, [] { vTaskSuspend(nullptr); });
     TaskHandle_t forever = tasks.spawn("forever", 5, [] { vTaskDelay(portMAX_DELAY); });
     TaskHandle_t ready = tasks.spawn("ready", 1, [] {});
     CHECK_EQ(xTaskAbortDelay(suspended), pdFAIL);
-    CHECK_EQ(xTaskAbortDelay(forever), pdFAIL);
     CHECK_EQ(xTaskAbortDelay(ready), pdFAIL);
+    CHECK_EQ(xTaskAbortDelay(forever), pdPASS);
+    CHECK(tasks.finished(forever));
     vTaskResume(suspended);
-    vTaskResume(forever);
     vQueueDelete(queue);
     vEventGroupDelete(group);
 }
