@@ -31,15 +31,16 @@ struct Exhaustion {
 
 } // namespace
 
-TEST_CASE("allocations are 16-byte aligned, disjoint, and zero bytes give null") {
+TEST_CASE("allocations are aligned to portBYTE_ALIGNMENT, disjoint, and zero bytes give null") {
     CHECK_EQ(pvPortMalloc(0), nullptr);
     CHECK_EQ(pvPortMalloc(static_cast<size_t>(configTOTAL_HEAP_SIZE) + 1), nullptr);
     void* a = pvPortMalloc(1);
     void* b = pvPortMalloc(100);
     REQUIRE(a != nullptr);
     REQUIRE(b != nullptr);
-    CHECK_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
-    CHECK_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+    // 16 on the host RTOS, as the host's own allocator gives; 8 on FreeRTOS's POSIX port.
+    CHECK_EQ(reinterpret_cast<uintptr_t>(a) % portBYTE_ALIGNMENT, 0u);
+    CHECK_EQ(reinterpret_cast<uintptr_t>(b) % portBYTE_ALIGNMENT, 0u);
     CHECK_GE(static_cast<char*>(b) - static_cast<char*>(a), 16);
     vPortFree(a);
     vPortFree(b);

@@ -1,12 +1,14 @@
 // Entry of the host RTOS tests. Without arguments naming a scenario, the
 // doctest cases run one after the other inside the task "test_runner"
-// (priority 2) on the virtual clock. With `--scenario=NAME` the named
+// (priority 2) on the virtual clock (on the real clock of a FreeRTOS kernel). With `--scenario=NAME` the named
 // scenario runs instead, in main's thread before any scheduler exists.
 #include "scenario.h"
 
 #include <FreeRTOS.h>
-#include <host_rtos.h>
 #include <task.h>
+#if NIMBRA_TEST_ON_HOST_RTOS
+#include <host_rtos.h>
+#endif
 
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest/doctest.h>
@@ -79,7 +81,9 @@ int main(int argc, char** argv) {
         return host_rtos_test::run_scenario(argv[1] + option_length);
     }
     host_rtos_test::RunnerParameters parameters {argc, argv, 0};
+#if NIMBRA_TEST_ON_HOST_RTOS
     vHostRtosUseVirtualClock();
+#endif
     if (xTaskCreate(host_rtos_test::runner_task, "test_runner", 8192, &parameters, 2, nullptr) != pdPASS) {
         fprintf(stderr, "cannot create the test runner task\n");
         return 2;

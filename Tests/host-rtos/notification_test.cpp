@@ -142,6 +142,7 @@ TEST_CASE("FromISR forms ready the task without switching and say whether it out
     });
     let_lower_tasks_run();
 
+#if NIMBRA_TEST_ON_HOST_RTOS  // FreeRTOS's POSIX port takes no calls from a plain thread
     SUBCASE("from a thread that is not a task") {
         BaseType_t high_woken = pdFALSE;
         BaseType_t low_woken = pdFALSE;
@@ -158,6 +159,7 @@ TEST_CASE("FromISR forms ready the task without switching and say whether it out
         (void)xTaskGetTickCount();
         CHECK_EQ(log.joined(), "high 1");
     }
+#endif
     SUBCASE("from task code") {
         BaseType_t woken = pdFALSE;
         CHECK_EQ(xTaskNotifyFromISR(high, 0, eIncrement, &woken), pdPASS);

@@ -155,9 +155,15 @@ TEST_CASE("items sent from an interrupt wake the task waiting on the set") {
         log.add(member == semaphore ? "semaphore" : "queue");
     });
     BaseType_t woken = pdFALSE;
+#if NIMBRA_TEST_ON_HOST_RTOS
     run_in_foreign_thread([&] { xSemaphoreGiveFromISR(semaphore, &woken); });
     CHECK_EQ(woken, pdTRUE);
     (void)xTaskGetTickCount();
+#else  // FreeRTOS's POSIX port takes no calls from a plain thread: give from task code
+    xSemaphoreGiveFromISR(semaphore, &woken);
+    CHECK_EQ(woken, pdTRUE);
+    portYIELD_FROM_ISR(woken);
+#endif
     CHECK_EQ(log.joined(), "semaphore");
 
     int value = 7;

@@ -177,7 +177,9 @@ TEST_CASE("reset empties the queue and lets blocked senders in") {
     vQueueDelete(queue);
 }
 
-TEST_CASE("deleting a queue releases its waiters with a failure and returns its memory") {
+// FreeRTOS fails its assertion instead; the host RTOS lets static locks with
+// waiters be deleted at exit.
+TEST_CASE("deleting a queue releases its waiters with a failure and returns its memory" * doctest::skip(ON_FREERTOS)) {
     TaskSet tasks;
     const size_t free_before = xPortGetFreeHeapSize();
     QueueHandle_t queue = xQueueCreate(8, 64);
@@ -263,6 +265,10 @@ TEST_CASE("FromISR forms called in a row from task code switch only at the yield
     });
     BaseType_t woken = pdFALSE;
     int value = 1;
+#if !NIMBRA_TEST_ON_HOST_RTOS
+    // FreeRTOS's tick would switch to a readied task: hold it off as an interrupt would.
+    taskENTER_CRITICAL();
+#endif
     xQueueSendFromISR(queue, &value, &woken);
     log.add("isr");
     xSemaphoreGiveFromISR(semaphore, &woken);
@@ -275,9 +281,13 @@ TEST_CASE("FromISR forms called in a row from task code switch only at the yield
     CHECK_EQ(xTaskResumeFromISR(sleeper), pdTRUE);
     CHECK_EQ(xQueueGetMutexHolderFromISR(semaphore), nullptr);
     log.add("isr");
+#if !NIMBRA_TEST_ON_HOST_RTOS
+    taskEXIT_CRITICAL();
+#endif
     CHECK_EQ(woken, pdTRUE);
     portYIELD_FROM_ISR(woken);
-    CHECK_EQ(log.joined(), "isr isr isr isr receiver taker waiter sleeper");
+    // The event bits are set by the timer service task (3), after the tasks at 5.
+    CHECK_EQ(log.joined(), "isr isr isr isr receiver taker sleeper waiter");
     vQueueDelete(queue);
     vSemaphoreDelete(semaphore);
     vEventGroupDelete(group);
@@ -310,15 +320,24 @@ TEST_CASE("overwrites from an interrupt wake the receiver, which gets the last v
     int received = 0;
     tasks.spawn("receiver", 5, [&] { xQueueReceive(mailbox, &received, portMAX_DELAY); });
     BaseType_t woken = pdFALSE;
-    run_in_foreign_thread([&] {
+    const auto overwrite_twice = [&] {
         int value = 1;
         xQueueOverwriteFromISR(mailbox, &value, &woken);
         value = 2;
         xQueueOverwriteFromISR(mailbox, &value, &woken);
-    });
+    };
+#if NIMBRA_TEST_ON_HOST_RTOS
+    run_in_foreign_thread(overwrite_twice);
     CHECK_EQ(woken, pdTRUE);
     CHECK_EQ(received, 0);
     (void)xTaskGetTickCount();
+#else  // FreeRTOS's POSIX port takes no calls from a plain thread: overwrite from task code
+    taskENTER_CRITICAL();
+    overwrite_twice();
+    taskEXIT_CRITICAL();
+    CHECK_EQ(woken, pdTRUE);
+    portYIELD_FROM_ISR(woken);
+#endif
     CHECK_EQ(received, 2);
     int out = 0;
     CHECK_EQ(xQueuePeekFromISR(mailbox, &out), errQUEUE_EMPTY);

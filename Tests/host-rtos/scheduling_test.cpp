@@ -68,7 +68,9 @@ TEST_CASE("a task of higher priority runs inside the call that readies it") {
     vEventGroupDelete(group);
 }
 
-TEST_CASE("a task readied by time takes over at the running task's next RTOS call, not before") {
+// On FreeRTOS the tick interrupt itself switches to the readied task.
+TEST_CASE("a task readied by time takes over at the running task's next RTOS call, not before" *
+          doctest::skip(ON_FREERTOS)) {
     TaskSet tasks;
     EventLog log;
     tasks.spawn("timed", 5, [&] {
@@ -143,7 +145,7 @@ TEST_CASE("equal tasks take turns whenever a higher task runs and blocks again")
     TaskSet tasks;
     EventLog log;
     SemaphoreHandle_t wake_high = xSemaphoreCreateBinary();
-    tasks.spawn("high", 5, [&] {
+    TaskHandle_t high = tasks.spawn("high", 5, [&] {
         while (xSemaphoreTake(wake_high, portMAX_DELAY) == pdPASS) {
         }
     });
@@ -158,6 +160,7 @@ TEST_CASE("equal tasks take turns whenever a higher task runs and blocks again")
     }
     let_lower_tasks_run();
     CHECK_EQ(log.joined(), "a b c a b c a b c");
+    tasks.kill(high);
     vSemaphoreDelete(wake_high);
 }
 
@@ -328,6 +331,11 @@ TEST_CASE("thread-local storage slots are per task and null at creation") {
     CHECK_EQ(seen[1], &marker);
     CHECK_EQ(seen[4], &all_null);
     CHECK_EQ(seen[0], nullptr);
+    // An index out of range is ignored and reads as null.
+    vTaskSetThreadLocalStoragePointer(nullptr, configNUM_THREAD_LOCAL_STORAGE_POINTERS, &marker);
+    vTaskSetThreadLocalStoragePointer(nullptr, -1, &marker);
+    CHECK_EQ(pvTaskGetThreadLocalStoragePointer(nullptr, configNUM_THREAD_LOCAL_STORAGE_POINTERS), nullptr);
+    CHECK_EQ(pvTaskGetThreadLocalStoragePointer(nullptr, -1), nullptr);
 }
 
 namespace {
@@ -343,7 +351,8 @@ __attribute__((noinline)) UBaseType_t water_mark_at_depth(int depth) {
 
 } // namespace
 
-TEST_CASE("the stack high-water mark is below the depth and shrinks with deeper use") {
+// FreeRTOS's POSIX port runs each task on its thread's own stack: the mark never moves.
+TEST_CASE("the stack high-water mark is below the depth and shrinks with deeper use" * doctest::skip(ON_FREERTOS)) {
     TaskSet tasks;
     UBaseType_t shallow = 0;
     UBaseType_t deep = 0;
@@ -384,7 +393,9 @@ TEST_CASE("xTaskGetSchedulerState follows vTaskSuspendAll, which defers preempti
     vSemaphoreDelete(semaphore);
 }
 
-TEST_CASE("a critical section defers preemption until it closes") {
+// FreeRTOS's POSIX port switches at a yield even inside a critical section;
+// on a device the switch waits for its end, as here.
+TEST_CASE("a critical section defers preemption until it closes" * doctest::skip(ON_FREERTOS)) {
     TaskSet tasks;
     EventLog log;
     SemaphoreHandle_t semaphore = xSemaphoreCreateBinary();

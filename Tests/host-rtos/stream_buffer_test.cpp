@@ -218,6 +218,7 @@ TEST_CASE("FromISR forms never block and report a woken task of higher priority"
     EventLog log;
     StreamBufferHandle_t buffer = xStreamBufferCreate(4, 2);
 
+#if NIMBRA_TEST_ON_HOST_RTOS  // FreeRTOS's POSIX port takes no calls from a plain thread
     SUBCASE("from a thread that is not a task") {
         tasks.spawn("receiver", 5, [&] { log.add("got " + receive_text(buffer, 4, portMAX_DELAY)); });
         BaseType_t first_woken = pdFALSE;
@@ -234,6 +235,7 @@ TEST_CASE("FromISR forms never block and report a woken task of higher priority"
         (void)xTaskGetTickCount();
         CHECK_EQ(log.joined(), "got abcd");
     }
+#endif
     SUBCASE("from task code, a receive that frees a blocked sender") {
         send_text(buffer, "wxyz");
         size_t written = 0;
@@ -276,7 +278,9 @@ TEST_CASE("completion calls wake the task waiting on the other end") {
     vStreamBufferDelete(buffer);
 }
 
-TEST_CASE("deleting a buffer releases its waiter with nothing and returns its memory") {
+// On FreeRTOS the waiter is not released (it waits on a notification); the
+// host RTOS releases it, as it does the waiters of a deleted queue.
+TEST_CASE("deleting a buffer releases its waiter with nothing and returns its memory" * doctest::skip(ON_FREERTOS)) {
     TaskSet tasks;
     const size_t free_before = xPortGetFreeHeapSize();
     StreamBufferHandle_t buffer = xStreamBufferCreate(64, 1);

@@ -16,6 +16,11 @@ namespace host_rtos_test {
 
 constexpr UBaseType_t RUNNER_PRIORITY = 2;
 
+// True when the suite is built against a FreeRTOS kernel tree. Cases about
+// what only the host RTOS does are marked doctest::skip(ON_FREERTOS), with
+// the reason beside them.
+constexpr bool ON_FREERTOS = !NIMBRA_TEST_ON_HOST_RTOS;
+
 // Tasks started by one test. Each runs its body and then deletes itself.
 // Tasks still alive when the set is destroyed are deleted then, and the idle
 // task reclaims them all.
