@@ -15,7 +15,7 @@ extern "C" {
  * without a timeout for an object or a notification) as if its timeout had
  * passed; the call it waited in returns its timeout result. A task of higher
  * priority runs before this returns. Returns pdPASS, or pdFAIL when the task
- * was not blocked (a task delayed for ever is suspended, not blocked).
+ * was not blocked (a task delayed for ever is blocked too).
  */
 BaseType_t xTaskAbortDelay(TaskHandle_t xTask);
 
@@ -31,7 +31,9 @@ void vTaskInternalSetTimeOutState(TimeOut_t* const pxTimeOut);
 
 /*
  * pdTRUE when *pxTicksToWait have passed since *pxTimeOut was set, or the
- * calling task's wait was aborted since then (*pxTicksToWait becomes 0).
+ * calling task's wait on a queue, semaphore, mutex or event group was aborted
+ * since then (*pxTicksToWait becomes 0); as on FreeRTOS, an aborted delay,
+ * notification or stream buffer wait is not remembered.
  * Else pdFALSE, and *pxTicksToWait becomes the ticks that remain while
  * *pxTimeOut is set anew. portMAX_DELAY never times out.
  */

@@ -217,24 +217,38 @@ TEST_CASE("a timeout state counts down across waits and ends early after an abor
         CHECK_EQ(forever, portMAX_DELAY);
     }
     SUBCASE("abort") {
-        TaskSet tasks;
-        int waits = 0;
-        BaseType_t timed_out = pdFALSE;
-        TaskHandle_t waiter = tasks.spawn("waiter", 5, [&] {
-            TimeOut_t timeout;
-            vTaskSetTimeOutState(&timeout);
-            TickType_t remaining = 10000;
-            // A driver-style loop: wait, look at the timeout, wait again.
-            while ((timed_out = xTaskCheckForTimeOut(&timeout, &remaining)) == pdFALSE) {
-                waits++;
-                ulTaskNotifyTake(pdTRUE, remaining);
-            }
-        });
-        CHECK_EQ(waits, 1);
-        xTaskAbortDelay(waiter);
-        CHECK_EQ(waits, 1);
-        CHECK_EQ(timed_out, pdTRUE);
-        CHECK(tasks.finished(waiter));
+        // Only an aborted wait on an object (FreeRTOS's event lists) is remembered.
+        SemaphoreHandle_t semaphore = xSemaphoreCreateBinary();
+        const struct {
+            const char* what;
+            std::function<void(TickType_t)> wait;
+            bool ends_loop;
+        } cases[] = {
+            {"semaphore", [&](TickType_t ticks) { xSemaphoreTake(semaphore, ticks); }, true},
+            {"notification", [](TickType_t ticks) { ulTaskNotifyTake(pdTRUE, ticks); }, false},
+        };
+        for (const auto& row : cases) {
+            CAPTURE(row.what);
+            TaskSet tasks;
+            int waits = 0;
+            BaseType_t timed_out = pdFALSE;
+            TaskHandle_t waiter = tasks.spawn("waiter", 5, [&] {
+                TimeOut_t timeout;
+                vTaskSetTimeOutState(&timeout);
+                TickType_t remaining = 10000;
+                // A driver-style loop: wait, look at the timeout, wait again.
+                while ((timed_out = xTaskCheckForTimeOut(&timeout, &remaining)) == pdFALSE) {
+                    waits++;
+                    row.wait(remaining);
+                }
+            });
+            CHECK_EQ(waits, 1);
+            xTaskAbortDelay(waiter);
+            CHECK_EQ(waits, row.ends_loop ? 1 : 2);
+            CHECK_EQ(timed_out, row.ends_loop ? pdTRUE : pdFALSE);
+            CHECK_EQ(tasks.finished(waiter), row.ends_loop);
+        }
+        vSemaphoreDelete(semaphore);
     }
 }
 
@@ -251,9 +265,11 @@ TEST_CASE("trace numbers start at 0 and keep what is set; queues tell their type
     SemaphoreHandle_t counting = xSemaphoreCreateCounting(2, 0);
     EventGroupHandle_t group = xEventGroupCreate();
     TimerHandle_t timer = xTimerCreate("numbered", 10, pdFALSE, nullptr, [](TimerHandle_t) {});
+#if NIMBRA_TEST_ON_HOST_RTOS  // FreeRTOS leaves these numbers unset until they are set
     CHECK_EQ(uxQueueGetQueueNumber(queue), 0u);
     CHECK_EQ(uxEventGroupGetNumber(group), 0u);
     CHECK_EQ(uxTimerGetTimerNumber(timer), 0u);
+#endif
     vQueueSetQueueNumber(queue, 3);
     vEventGroupSetNumber(group, 4);
     vTimerSetTimerNumber(timer, 5);
