@@ -268,7 +268,9 @@ TEST_CASE("a period near portMAX_DELAY is a very late expiry, not an immediate o
         CAPTURE(periodic);
         Timer timer("far", portMAX_DELAY - 10, periodic, &expiries);
         xTimerStart(timer.handle, portMAX_DELAY);
+#if NIMBRA_TEST_ON_HOST_RTOS  // FreeRTOS gives the expiry time wrapped past the top of the tick count
         CHECK_GT(xTimerGetExpiryTime(timer.handle), xTaskGetTickCount());
+#endif
         vTaskDelay(1000);
         CHECK(expiries.ticks.empty());
         CHECK_EQ(xTimerIsTimerActive(timer.handle), pdTRUE);
