@@ -31,9 +31,10 @@ void vTaskInternalSetTimeOutState(TimeOut_t* const pxTimeOut);
 
 /*
  * pdTRUE when *pxTicksToWait have passed since *pxTimeOut was set, or the
- * calling task's wait on a queue, semaphore, mutex or event group was aborted
- * since then (*pxTicksToWait becomes 0); as on FreeRTOS, an aborted delay,
- * notification or stream buffer wait is not remembered.
+ * calling task's wait for event group bits was aborted since then
+ * (*pxTicksToWait becomes 0). As on FreeRTOS, other aborted waits are not
+ * remembered: queue and semaphore calls consume the abort themselves, and
+ * delays, notifications and stream buffers never record one.
  * Else pdFALSE, and *pxTicksToWait becomes the ticks that remain while
  * *pxTimeOut is set anew. portMAX_DELAY never times out.
  */

@@ -2,8 +2,9 @@
 // (vTaskSetTimeOutState, xTaskCheckForTimeOut).
 //
 // An aborted task is woken as if its time were up, so every blocking call
-// returns its timeout result. An abort of a wait on a queue, semaphore, mutex
-// or event group (FreeRTOS's event lists) also counts in the task's record;
+// returns its timeout result. An abort of a wait for event group bits also
+// counts in the task's record (on FreeRTOS the abort marks a task on an event
+// list, and queue and semaphore waits consume the mark themselves);
 // a timeout state remembers the count, and a later check that sees it grown
 // reports the timeout, so that a loop of waits around an aborted one ends too.
 #include "clock.h"
@@ -16,11 +17,7 @@ extern "C" BaseType_t xTaskAbortDelay(TaskHandle_t xTask) {
     enter();
     BaseType_t result = pdFAIL;
     if (xTask->state == TaskRunState::Blocked) {
-        const WaitKind kind = xTask->wait_kind;
-        if (kind == WaitKind::QueueSend || kind == WaitKind::QueueReceive || kind == WaitKind::Mutex ||
-            kind == WaitKind::EventGroup) {
-            xTask->extension.abort_count++;
-        }
+        if (xTask->wait_kind == WaitKind::EventGroup) xTask->extension.abort_count++;
         wake(xTask, WakeReason::Timeout);
         preempt_if_needed();
         result = pdPASS;

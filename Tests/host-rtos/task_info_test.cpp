@@ -217,14 +217,17 @@ TEST_CASE("a timeout state counts down across waits and ends early after an abor
         CHECK_EQ(forever, portMAX_DELAY);
     }
     SUBCASE("abort") {
-        // Only an aborted wait on an object (FreeRTOS's event lists) is remembered.
+        // Only an aborted wait for event bits is remembered: a semaphore take
+        // consumes the abort itself, a notification wait never records one.
         SemaphoreHandle_t semaphore = xSemaphoreCreateBinary();
+        EventGroupHandle_t group = xEventGroupCreate();
         const struct {
             const char* what;
             std::function<void(TickType_t)> wait;
             bool ends_loop;
         } cases[] = {
-            {"semaphore", [&](TickType_t ticks) { xSemaphoreTake(semaphore, ticks); }, true},
+            {"event bits", [&](TickType_t ticks) { xEventGroupWaitBits(group, 0x1, pdFALSE, pdFALSE, ticks); }, true},
+            {"semaphore", [&](TickType_t ticks) { xSemaphoreTake(semaphore, ticks); }, false},
             {"notification", [](TickType_t ticks) { ulTaskNotifyTake(pdTRUE, ticks); }, false},
         };
         for (const auto& row : cases) {
@@ -249,6 +252,7 @@ TEST_CASE("a timeout state counts down across waits and ends early after an abor
             CHECK_EQ(tasks.finished(waiter), row.ends_loop);
         }
         vSemaphoreDelete(semaphore);
+        vEventGroupDelete(group);
     }
 }
 
