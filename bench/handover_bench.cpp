@@ -10,10 +10,12 @@
 //   spread  not pinned and HOST_RTOS_CPU=off: task threads may cross CPUs
 // Every figure is the best of a few repetitions, floors included.
 #include <FreeRTOS.h>
-#include <event_groups.h>
-#include <queue.h>
 #include <semphr.h>
 #include <task.h>
+
+#include "bench_clock.h"
+#include "task_costs.h"
+#include "task_handovers.h"
 
 #include <linux/futex.h>
 #include <pthread.h>
@@ -28,11 +30,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::micros_since;
 
 constexpr int REPEATS = 3;
 constexpr int ROUND_TRIPS = 20000;
@@ -41,10 +43,6 @@ constexpr int QUEUE_LENGTH = 16;
 constexpr int CREATE_ROUNDS = 2000;
 constexpr TickType_t IDLE_TICKS = 1000;
 constexpr UBaseType_t BENCH_PRIORITY = 2;
-
-double micros_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
 
 void print_figure(const char* name, double value, const char* unit, double floor, double ratio) {
     printf("  %-24s %10.3f %-7s floor %10.3f  ratio %5.2f\n", name, value, unit, floor, ratio);
@@ -117,6 +115,25 @@ struct TurnGame {
     }
 };
 
+// Starts the partner thread of a floor; with one_cpu >= 0 it and the caller
+// run on that CPU. The caller's affinity before the call is left in *saved.
+pthread_t start_partner_thread(void* (*routine)(void*), void* argument, int one_cpu, cpu_set_t* saved) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    sched_getaffinity(0, sizeof(*saved), saved);
+    if (one_cpu >= 0) {
+        CPU_SET(one_cpu, &cpus);
+        pthread_attr_setaffinity_np(&attributes, sizeof(cpus), &cpus);
+        sched_setaffinity(0, sizeof(cpus), &cpus);
+    }
+    pthread_t partner;
+    pthread_create(&partner, &attributes, routine, argument);
+    pthread_attr_destroy(&attributes);
+    return partner;
+}
+
 void* turn_partner(void* argument) {
     auto* game = static_cast<TurnGame*>(argument);
     for (int i = 0; i < ROUND_TRIPS; i++) {
@@ -129,20 +146,8 @@ void* turn_partner(void* argument) {
 // Round trip between two threads; with one_cpu >= 0 both run on that CPU.
 double thread_round_trip_us(Waker waker, int one_cpu) {
     TurnGame game {waker};
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
     cpu_set_t saved;
-    sched_getaffinity(0, sizeof(saved), &saved);
-    if (one_cpu >= 0) {
-        CPU_SET(one_cpu, &cpus);
-        pthread_attr_setaffinity_np(&attributes, sizeof(cpus), &cpus);
-        sched_setaffinity(0, sizeof(cpus), &cpus);
-    }
-    pthread_t partner;
-    pthread_create(&partner, &attributes, turn_partner, &game);
-    pthread_attr_destroy(&attributes);
+    const pthread_t partner = start_partner_thread(turn_partner, &game, one_cpu, &saved);
     const auto start = Clock::now();
     for (int i = 0; i < ROUND_TRIPS; i++) {
         game.give(1);
@@ -178,20 +183,8 @@ void* ring_consumer(void* argument) {
 
 double ring_items_per_s(int one_cpu) {
     Ring ring;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
     cpu_set_t saved;
-    sched_getaffinity(0, sizeof(saved), &saved);
-    if (one_cpu >= 0) {
-        CPU_SET(one_cpu, &cpus);
-        pthread_attr_setaffinity_np(&attributes, sizeof(cpus), &cpus);
-        sched_setaffinity(0, sizeof(cpus), &cpus);
-    }
-    pthread_t consumer;
-    pthread_create(&consumer, &attributes, ring_consumer, &ring);
-    pthread_attr_destroy(&attributes);
+    const pthread_t consumer = start_partner_thread(ring_consumer, &ring, one_cpu, &saved);
     const auto start = Clock::now();
     for (uint64_t sent = 0; sent < QUEUE_ITEMS;) {
         while (ring.count < QUEUE_LENGTH && sent < QUEUE_ITEMS) ring.items[ring.count++] = sent++;
@@ -206,145 +199,23 @@ double ring_items_per_s(int one_cpu) {
 
 // --- host RTOS figures -------------------------------------------------------------
 
+// Given by each partner task when it has finished.
 SemaphoreHandle_t done;
 
-SemaphoreHandle_t ping;
-SemaphoreHandle_t pong;
+double pingpong_us() { return bench::pingpong_rtt_us(ROUND_TRIPS, BENCH_PRIORITY, done); }
 
-void ponger(void*) {
-    for (int i = 0; i < ROUND_TRIPS; i++) {
-        xSemaphoreTake(ping, portMAX_DELAY);
-        xSemaphoreGive(pong);
-    }
-    xSemaphoreGive(done);
-    vTaskDelete(nullptr);
-}
-
-// Two tasks of equal priority: each give readies the other, each take hands over.
-double pingpong_us() {
-    ping = xSemaphoreCreateBinary();
-    pong = xSemaphoreCreateBinary();
-    xTaskCreate(ponger, "ponger", 1024, nullptr, BENCH_PRIORITY, nullptr);
-    const auto start = Clock::now();
-    for (int i = 0; i < ROUND_TRIPS; i++) {
-        xSemaphoreGive(ping);
-        xSemaphoreTake(pong, portMAX_DELAY);
-    }
-    const double elapsed = micros_since(start);
-    xSemaphoreTake(done, portMAX_DELAY);
-    vSemaphoreDelete(ping);
-    vSemaphoreDelete(pong);
-    return elapsed / ROUND_TRIPS;
-}
-
-SemaphoreHandle_t contended;
-SemaphoreHandle_t go;
-
-void mutex_waiter(void*) {
-    for (int i = 0; i < ROUND_TRIPS; i++) {
-        xSemaphoreTake(go, portMAX_DELAY);
-        // Held by the bench task: the take blocks (the holder inherits) until the give.
-        xSemaphoreTake(contended, portMAX_DELAY);
-        xSemaphoreGive(contended);
-    }
-    xSemaphoreGive(done);
-    vTaskDelete(nullptr);
-}
-
-// The bench task holds a mutex and lets a higher task run, which blocks on
-// the mutex; the give hands it over and the waiter runs again at once. A
-// holder only gives its inherited priority back once it holds no mutex, so
+// A holder only gives its inherited priority back once it holds no mutex, so
 // the waiter must block elsewhere between rounds: each round is two round
 // trips of the processor, and the figure is one of them.
-double mutex_handoff_us() {
-    contended = xSemaphoreCreateMutex();
-    go = xSemaphoreCreateBinary();
-    xTaskCreate(mutex_waiter, "waiter", 1024, nullptr, BENCH_PRIORITY + 2, nullptr);
-    const auto start = Clock::now();
-    for (int i = 0; i < ROUND_TRIPS; i++) {
-        xSemaphoreTake(contended, portMAX_DELAY);
-        xSemaphoreGive(go);
-        xSemaphoreGive(contended);
-    }
-    const double elapsed = micros_since(start);
-    xSemaphoreTake(done, portMAX_DELAY);
-    vSemaphoreDelete(contended);
-    vSemaphoreDelete(go);
-    return elapsed / (2.0 * ROUND_TRIPS);
-}
+double mutex_handoff_us() { return bench::mutex_handoff_round_us(ROUND_TRIPS, BENCH_PRIORITY, done) / 2.0; }
 
-EventGroupHandle_t events;
+double event_group_us() { return bench::event_group_wake_us(ROUND_TRIPS, BENCH_PRIORITY, done); }
 
-void event_waiter(void*) {
-    for (int i = 0; i < ROUND_TRIPS; i++) xEventGroupWaitBits(events, 0x1, pdTRUE, pdFALSE, portMAX_DELAY);
-    xSemaphoreGive(done);
-    vTaskDelete(nullptr);
-}
-
-// Setting a bit wakes a higher task, which runs and waits again.
-double event_group_us() {
-    events = xEventGroupCreate();
-    xTaskCreate(event_waiter, "waiter", 1024, nullptr, BENCH_PRIORITY + 2, nullptr);
-    const auto start = Clock::now();
-    for (int i = 0; i < ROUND_TRIPS; i++) xEventGroupSetBits(events, 0x1);
-    const double elapsed = micros_since(start);
-    xSemaphoreTake(done, portMAX_DELAY);
-    vEventGroupDelete(events);
-    return elapsed / ROUND_TRIPS;
-}
-
-QueueHandle_t items;
-
-void consumer(void*) {
-    uint64_t item = 0;
-    for (int i = 0; i < QUEUE_ITEMS; i++) xQueueReceive(items, &item, portMAX_DELAY);
-    xSemaphoreGive(done);
-    vTaskDelete(nullptr);
-}
-
-// Producer and consumer of equal priority: each fills or drains the queue
-// before the other runs.
 double queue_items_per_s() {
-    items = xQueueCreate(QUEUE_LENGTH, sizeof(uint64_t));
-    xTaskCreate(consumer, "consumer", 1024, nullptr, BENCH_PRIORITY, nullptr);
-    const auto start = Clock::now();
-    for (uint64_t i = 0; i < QUEUE_ITEMS; i++) xQueueSend(items, &i, portMAX_DELAY);
-    xSemaphoreTake(done, portMAX_DELAY);
-    const double elapsed = micros_since(start);
-    vQueueDelete(items);
-    return QUEUE_ITEMS / (elapsed / 1e6);
+    return bench::queue_items_per_s(QUEUE_ITEMS, static_cast<UBaseType_t>(QUEUE_LENGTH), BENCH_PRIORITY, done);
 }
 
-void returns_at_once(void*) {}
-
-// A task of higher priority is created, runs at once and ends. Every 100
-// rounds the idle task reclaims the records; that pause is not counted.
-double task_create_delete_us() {
-    double counted = 0;
-    for (int batch = 0; batch < CREATE_ROUNDS / 100; batch++) {
-        const auto start = Clock::now();
-        for (int i = 0; i < 100; i++) {
-            if (xTaskCreate(returns_at_once, "short", 256, nullptr, BENCH_PRIORITY + 1, nullptr) != pdPASS) return -1;
-        }
-        counted += micros_since(start);
-        vTaskDelay(1);
-    }
-    return counted / CREATE_ROUNDS;
-}
-
-double process_cpu_seconds() {
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// Every task blocked: CPU seconds the process uses per wall-clock second.
-double idle_cpu_s_per_s() {
-    const double cpu_start = process_cpu_seconds();
-    const auto start = Clock::now();
-    vTaskDelay(IDLE_TICKS);
-    return (process_cpu_seconds() - cpu_start) / (micros_since(start) / 1e6);
-}
+double task_create_delete_us() { return bench::task_create_delete_us(CREATE_ROUNDS, BENCH_PRIORITY); }
 
 struct Floors {
     double futex_one_cpu;
@@ -368,7 +239,7 @@ void bench_task(void*) {
     print_figure("queue_throughput", queue / 1e6, "M/s", floors.ring_one_cpu / 1e6, floors.ring_one_cpu / queue);
     const double create = best_of(task_create_delete_us);
     print_figure("task_create_delete", create, "us", floors.futex_one_cpu, create / floors.futex_one_cpu);
-    printf("  %-24s %10.6f s/s\n", "idle_cpu", idle_cpu_s_per_s());
+    printf("  %-24s %10.6f s/s\n", "idle_cpu", bench::idle_cpu_s_per_s(IDLE_TICKS));
     fflush(stdout);
     vTaskEndScheduler();
 }

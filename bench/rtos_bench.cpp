@@ -4,8 +4,6 @@
 // the same round trip between two plain threads with a condition variable;
 // also the ping-pong with the scheduler trace on.
 #include <FreeRTOS.h>
-#include <event_groups.h>
-#include <queue.h>
 #include <semphr.h>
 #include <task.h>
 #include <timers.h>
@@ -15,6 +13,10 @@
 #define RTOS_BENCH_HAS_TRACE 1
 #endif
 
+#include "bench_clock.h"
+#include "task_costs.h"
+#include "task_handovers.h"
+
 #include <pthread.h>
 #include <unistd.h>
 
@@ -23,27 +25,24 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::micros_since;
 
 constexpr int ROUND_TRIPS = 20000;
 constexpr int MUTEX_ROUNDS = 20000;
 constexpr int EVENT_ROUNDS = 20000;
 constexpr int QUEUE_ITEMS = 200000;
+constexpr UBaseType_t QUEUE_LENGTH = 16;
 constexpr int CREATE_ROUNDS = 2000;
 constexpr int DELAY_ROUNDS = 200;
 constexpr int TIMER_EXPIRIES = 100;
 constexpr TickType_t TIMER_PERIOD = 10;
 constexpr TickType_t IDLE_TICKS = 2000;
 constexpr UBaseType_t BENCH_PRIORITY = 2;
-
-double micros_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
 
 void print(const char* name, double value, const char* unit) { printf("%s %.6g %s\n", name, value, unit); }
 
@@ -87,134 +86,10 @@ double pthread_floor_rtt_us() {
 
 // --- task hand-overs ------------------------------------------------------------
 
-SemaphoreHandle_t ping;
-SemaphoreHandle_t pong;
+// Given by each partner task when it has finished.
 SemaphoreHandle_t done;
 
-void ponger(void*) {
-    for (int i = 0; i < ROUND_TRIPS; i++) {
-        xSemaphoreTake(ping, portMAX_DELAY);
-        xSemaphoreGive(pong);
-    }
-    xSemaphoreGive(done);
-    vTaskDelete(nullptr);
-}
-
-double pingpong_rtt_us() {
-    ping = xSemaphoreCreateBinary();
-    pong = xSemaphoreCreateBinary();
-    done = xSemaphoreCreateBinary();
-    // Same priority: each give readies the other, each take hands over.
-    xTaskCreate(ponger, "ponger", 1024, nullptr, BENCH_PRIORITY, nullptr);
-    const auto start = Clock::now();
-    for (int i = 0; i < ROUND_TRIPS; i++) {
-        xSemaphoreGive(ping);
-        xSemaphoreTake(pong, portMAX_DELAY);
-    }
-    const double elapsed = micros_since(start);
-    xSemaphoreTake(done, portMAX_DELAY);
-    vSemaphoreDelete(ping);
-    vSemaphoreDelete(pong);
-    vSemaphoreDelete(done);
-    return elapsed / ROUND_TRIPS;
-}
-
-SemaphoreHandle_t contended;
-SemaphoreHandle_t go;
-
-void mutex_waiter(void*) {
-    for (int i = 0; i < MUTEX_ROUNDS; i++) {
-        xSemaphoreTake(go, portMAX_DELAY);
-        xSemaphoreTake(contended, portMAX_DELAY);  // held by the bench task: it inherits
-        xSemaphoreGive(contended);
-    }
-    xSemaphoreGive(done);
-    vTaskDelete(nullptr);
-}
-
-// One round: the bench task holds the mutex, a higher task blocks on it, the
-// give hands it over inside the call.
-double mutex_handoff_us() {
-    contended = xSemaphoreCreateMutex();
-    go = xSemaphoreCreateBinary();
-    done = xSemaphoreCreateBinary();
-    xTaskCreate(mutex_waiter, "waiter", 1024, nullptr, BENCH_PRIORITY + 2, nullptr);
-    const auto start = Clock::now();
-    for (int i = 0; i < MUTEX_ROUNDS; i++) {
-        xSemaphoreTake(contended, portMAX_DELAY);
-        xSemaphoreGive(go);
-        xSemaphoreGive(contended);
-    }
-    const double elapsed = micros_since(start);
-    xSemaphoreTake(done, portMAX_DELAY);
-    vSemaphoreDelete(contended);
-    vSemaphoreDelete(go);
-    vSemaphoreDelete(done);
-    return elapsed / MUTEX_ROUNDS;
-}
-
-EventGroupHandle_t events;
-
-void event_waiter(void*) {
-    for (int i = 0; i < EVENT_ROUNDS; i++) xEventGroupWaitBits(events, 0x1, pdTRUE, pdFALSE, portMAX_DELAY);
-    xSemaphoreGive(done);
-    vTaskDelete(nullptr);
-}
-
-// One round: setting a bit wakes a higher task, which runs and waits again.
-double event_group_wake_us() {
-    events = xEventGroupCreate();
-    done = xSemaphoreCreateBinary();
-    xTaskCreate(event_waiter, "waiter", 1024, nullptr, BENCH_PRIORITY + 2, nullptr);
-    const auto start = Clock::now();
-    for (int i = 0; i < EVENT_ROUNDS; i++) xEventGroupSetBits(events, 0x1);
-    const double elapsed = micros_since(start);
-    xSemaphoreTake(done, portMAX_DELAY);
-    vEventGroupDelete(events);
-    vSemaphoreDelete(done);
-    return elapsed / EVENT_ROUNDS;
-}
-
-QueueHandle_t items;
-
-void consumer(void*) {
-    uint64_t item = 0;
-    for (int i = 0; i < QUEUE_ITEMS; i++) xQueueReceive(items, &item, portMAX_DELAY);
-    xSemaphoreGive(done);
-    vTaskDelete(nullptr);
-}
-
-// Producer and consumer of equal priority through a queue of 16 items of 8
-// bytes: each fills or drains the queue before the other runs.
-double queue_items_per_s() {
-    items = xQueueCreate(16, sizeof(uint64_t));
-    done = xSemaphoreCreateBinary();
-    xTaskCreate(consumer, "consumer", 1024, nullptr, BENCH_PRIORITY, nullptr);
-    const auto start = Clock::now();
-    for (uint64_t i = 0; i < QUEUE_ITEMS; i++) xQueueSend(items, &i, portMAX_DELAY);
-    xSemaphoreTake(done, portMAX_DELAY);
-    const double elapsed = micros_since(start);
-    vQueueDelete(items);
-    vSemaphoreDelete(done);
-    return QUEUE_ITEMS / (elapsed / 1e6);
-}
-
-void returns_at_once(void*) {}
-
-// A task of higher priority is created, runs, and ends; every 100 rounds the
-// idle task reclaims the records (that pause is not counted).
-double task_create_delete_us() {
-    double counted = 0;
-    for (int batch = 0; batch < CREATE_ROUNDS / 100; batch++) {
-        const auto start = Clock::now();
-        for (int i = 0; i < 100; i++) {
-            if (xTaskCreate(returns_at_once, "short", 256, nullptr, BENCH_PRIORITY + 1, nullptr) != pdPASS) return -1;
-        }
-        counted += micros_since(start);
-        vTaskDelay(1);
-    }
-    return counted / CREATE_ROUNDS;
-}
+double pingpong_rtt_us() { return bench::pingpong_rtt_us(ROUND_TRIPS, BENCH_PRIORITY, done); }
 
 double delay_one_tick_us() {
     vTaskDelay(1);  // start on a tick boundary
@@ -224,22 +99,23 @@ double delay_one_tick_us() {
 }
 
 std::vector<Clock::time_point> expiries;
+SemaphoreHandle_t expired;
 
 void note_expiry(TimerHandle_t) {
     expiries.push_back(Clock::now());
-    if (expiries.size() == TIMER_EXPIRIES + 1) xSemaphoreGive(done);
+    if (expiries.size() == TIMER_EXPIRIES + 1) xSemaphoreGive(expired);
 }
 
 // Periodic timer: mean and worst deviation of the intervals from the period.
 void periodic_timer_error_us(double* mean, double* worst) {
-    done = xSemaphoreCreateBinary();
+    expired = xSemaphoreCreateBinary();
     expiries.reserve(TIMER_EXPIRIES + 1);
     TimerHandle_t timer = xTimerCreate("periodic", TIMER_PERIOD, pdTRUE, nullptr, note_expiry);
     xTimerStart(timer, portMAX_DELAY);
-    xSemaphoreTake(done, portMAX_DELAY);
+    xSemaphoreTake(expired, portMAX_DELAY);
     xTimerStop(timer, portMAX_DELAY);
     xTimerDelete(timer, portMAX_DELAY);
-    vSemaphoreDelete(done);
+    vSemaphoreDelete(expired);
     double total = 0;
     *worst = 0;
     for (size_t i = 1; i < expiries.size(); i++) {
@@ -249,21 +125,6 @@ void periodic_timer_error_us(double* mean, double* worst) {
         *worst = std::max(*worst, error);
     }
     *mean = total / static_cast<double>(expiries.size() - 1);
-}
-
-double process_cpu_seconds() {
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// Every task blocked: CPU seconds the process uses per wall-clock second.
-double idle_cpu_s_per_s() {
-    const double cpu_start = process_cpu_seconds();
-    const auto start = Clock::now();
-    vTaskDelay(IDLE_TICKS);
-    const double wall = micros_since(start) / 1e6;
-    return (process_cpu_seconds() - cpu_start) / wall;
 }
 
 #ifdef RTOS_BENCH_HAS_TRACE
@@ -284,22 +145,23 @@ double traced_pingpong_rtt_us() {
 double floor_rtt = 0;
 
 void bench_task(void*) {
+    done = xSemaphoreCreateBinary();
     print("pingpong_rtt_us", pingpong_rtt_us(), "us");
     print("pthread_floor_rtt_us", floor_rtt, "us");
 #ifdef RTOS_BENCH_HAS_TRACE
     print("pingpong_rtt_traced_us", traced_pingpong_rtt_us(), "us");
 #endif
-    print("mutex_handoff_us", mutex_handoff_us(), "us");
-    print("event_group_wake_us", event_group_wake_us(), "us");
-    print("queue_throughput", queue_items_per_s(), "items/s");
-    print("task_create_delete_us", task_create_delete_us(), "us");
+    print("mutex_handoff_us", bench::mutex_handoff_round_us(MUTEX_ROUNDS, BENCH_PRIORITY, done), "us");
+    print("event_group_wake_us", bench::event_group_wake_us(EVENT_ROUNDS, BENCH_PRIORITY, done), "us");
+    print("queue_throughput", bench::queue_items_per_s(QUEUE_ITEMS, QUEUE_LENGTH, BENCH_PRIORITY, done), "items/s");
+    print("task_create_delete_us", bench::task_create_delete_us(CREATE_ROUNDS, BENCH_PRIORITY), "us");
     print("delay_1_tick_us", delay_one_tick_us(), "us");
     double mean = 0;
     double worst = 0;
     periodic_timer_error_us(&mean, &worst);
     print("timer_period_error_us", mean, "us");
     print("timer_period_max_error_us", worst, "us");
-    print("idle_cpu_s_per_s", idle_cpu_s_per_s(), "s/s");
+    print("idle_cpu_s_per_s", bench::idle_cpu_s_per_s(IDLE_TICKS), "s/s");
     fflush(stdout);
     vTaskEndScheduler();
 }
