@@ -39,7 +39,7 @@ struct FakeGpioController : DeviceWith<FakeGpioState> {
     explicit FakeGpioController(const char* name, uint32_t pin_count = 8);
     error_t start() { return DeviceWith::start(FAKE_GPIO_CONTROLLER_COMPATIBLE); }
     FakePin& pin(uint8_t index) { return config.pins.at(index); }
-    // A specification of one of this controller's pins.
+    // The controller, pin and flags of one of this controller's pins, as a GpioPinSpec.
     GpioPinSpec spec(uint8_t index, uint16_t flags = 0) { return {&device, index, flags}; }
 };
 

@@ -68,7 +68,7 @@ void* gpio_controller_get_controller_context(Device* controller);
  */
 GpioDescriptor* gpio_descriptor_acquire(Device* controller, uint8_t pin, uint16_t flags, GpioOwnerType owner);
 
-/* gpio_descriptor_acquire with the controller, pin and flags of a pin specification. */
+/* gpio_descriptor_acquire with the controller, pin and flags that `spec` names. */
 GpioDescriptor* gpio_descriptor_acquire_pin_spec(const GpioPinSpec* spec, GpioOwnerType owner);
 
 /* Frees the pin; its flags and electrical state stay as they are. ERROR_NONE. */
