@@ -1,6 +1,7 @@
 // nimbra-posix-board as its users run it. Runs on the real clock are short
 // and checked with generous bounds; the exact count of demo steps is checked
 // on the virtual clock.
+#include "child_process.h"
 #include "log_capture.h"
 #include "program_runner.h"
 
@@ -20,6 +21,7 @@ using nimbra::test::LogLine;
 using nimbra::test::parse_log;
 using nimbra::test::run_in_child;
 using nimbra::test::run_program;
+using nimbra::test::wait_for_child;
 
 namespace {
 
@@ -153,7 +155,7 @@ TEST_CASE("Ctrl-C stops the service and the program exits 0") {
         usleep(1500 * 1000);
         kill(board, SIGINT);
         int status = 0;
-        while (waitpid(board, &status, 0) < 0) {}
+        if (wait_for_child(board, &status, 0) != board) _exit(126);
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     });
     REQUIRE(run.exited);
