@@ -55,6 +55,14 @@ int highest_cpu(const cpu_set_t& cpus) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Whether text is the number of one CPU of cpus.
+bool is_one_of(const cpu_set_t& cpus, const std::string& text) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
+        if (CPU_ISSET(cpu, &cpus) && text == std::to_string(cpu)) return true;
+    }
+    return false;
+}
+
 // The rest of the line that starts with prefix, or "?" when there is none.
 std::string line_after(const std::string& text, const std::string& prefix) {
     const size_t start = text.find(prefix);
@@ -135,8 +143,7 @@ TEST_CASE("HOST_RTOS_CPU names the tasks' CPU or turns the pinning off") {
         CHECK_EQ(result.exit_code, 0);
         const std::string task_cpus = line_after(result.out, "task ");
         if (row.task_cpus.empty()) {
-            CHECK_FALSE(contains(task_cpus, ","));
-            CHECK(contains("," + cpu_list(process) + ",", "," + task_cpus + ","));
+            CHECK(is_one_of(process, task_cpus));
         } else {
             CHECK_EQ(task_cpus, row.task_cpus);
         }
