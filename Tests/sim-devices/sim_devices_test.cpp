@@ -113,7 +113,7 @@ TEST_CASE("the GPIO probes refuse a controller that is not started and arguments
     CHECK(sim_gpio_set_input_level(&gpio.device, SIM_GPIO_PIN_COUNT, true) == ERROR_INVALID_ARGUMENT);
 
     // Another driver's device is not mistaken for a simulated controller.
-    SimDevice pwm("pwm");
+    SimDevice<SimPwmConfig> pwm("pwm", {.period = 10});
     REQUIRE(pwm.start("posix,sim-pwm") == ERROR_NONE);
     CHECK(sim_gpio_get_level(&pwm.device, 0, &high) == ERROR_INVALID_STATE);
 }
