@@ -49,14 +49,15 @@ int thread_count_settled_at(int limit) {
 
 // Uses about `bytes` of stack, then makes an RTOS call, which samples it.
 __attribute__((noinline)) void use_stack(size_t bytes) {
-    volatile char block[1024];
-    memset(const_cast<char*>(block), 1, sizeof(block));
+    char block[1024];
+    memset(block, 1, sizeof(block));
     if (bytes > sizeof(block)) {
         use_stack(bytes - sizeof(block));
     } else {
         xTaskGetTickCount();
     }
-    block[0] = block[1];
+    // The block escapes after the call, which keeps all of it on the stack.
+    asm volatile("" : : "r"(block) : "memory");
 }
 
 struct Start {
