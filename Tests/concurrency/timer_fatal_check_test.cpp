@@ -1,6 +1,7 @@
 #include "nimbra/concurrent/timer.h"
 
 #include "child_process.h"
+#include "compiler_text.h"
 #include "fatal_check_result.h"
 
 #include <doctest/doctest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+using nimbra::test::c_not_null_condition;
 using nimbra::test::check_ended_by_fatal_check;
 using nimbra::test::run_in_child;
 
@@ -23,12 +25,13 @@ TEST_CASE("timer: a null timer or callback ends the process with its fatal check
     struct Case {
         const char* name;
         std::function<void()> misuse;
-        const char* condition;
+        std::string condition;
     };
-    const char* null_timer = "timer != ((void *)0)";
+    // The timer is a C unit: its checks quote NULL as the C compiler defines it.
+    const std::string null_timer = c_not_null_condition("timer");
     const Case cases[] = {
         {"alloc without callback", [] { timer_alloc(TIMER_TYPE_ONCE, 10, nullptr, nullptr); },
-         "callback != ((void *)0)"},
+         c_not_null_condition("callback")},
         {"free", [] { timer_free(nullptr); }, null_timer},
         {"start", [] { timer_start(nullptr); }, null_timer},
         {"stop", [] { timer_stop(nullptr); }, null_timer},
@@ -48,7 +51,7 @@ TEST_CASE("timer: setting the callback priority before the timer service task ex
         execl(TIMER_PRIORITY_BEFORE_SCHEDULER, TIMER_PRIORITY_BEFORE_SCHEDULER, static_cast<char*>(nullptr));
         _exit(127);
     });
-    check_ended_by_fatal_check(result, "task_handle != ((void *)0)");
+    check_ended_by_fatal_check(result, c_not_null_condition("task_handle"));
     // Outside any task the fatal check names the thread "main".
     CHECK_NE(result.out.find("Task: main"), std::string::npos);
 }

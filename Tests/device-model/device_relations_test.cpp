@@ -2,6 +2,7 @@
 #include "support/test_driver.h"
 
 #include "child_process.h"
+#include "compiler_text.h"
 
 #include <doctest/doctest.h>
 
@@ -10,6 +11,11 @@
 #include <vector>
 
 using namespace nimbra::test;
+
+// The C library's assertion message names the function by its signature as
+// the compiler writes it; a probe of device_set_parent's type shows that.
+static const char* set_parent_probe_signature = "";
+static void set_parent_probe(Device*, Device*) { set_parent_probe_signature = __PRETTY_FUNCTION__; }
 
 namespace {
 
@@ -141,9 +147,12 @@ TEST_CASE("setting the parent of a started device aborts through the standard as
     });
     CHECK(child.signaled);
     CHECK(child.signal == SIGABRT);
+    set_parent_probe(nullptr, nullptr);
+    const std::string signature = signature_named(set_parent_probe_signature, "set_parent_probe", "device_set_parent");
+    CAPTURE(signature);
     CHECK(child.err.find(DEVICE_SOURCE + ":") != std::string::npos);
-    CHECK(child.err.find("void device_set_parent(Device*, Device*)") != std::string::npos);
-    CHECK(child.err.find("Assertion `!device->internal->state.started' failed") != std::string::npos);
+    CHECK(child.err.find(": " + signature + ": Assertion `!device->internal->state.started' failed") !=
+          std::string::npos);
     // The log written before the abort is not lost.
     CHECK(child.out.find("bound abort_driver to started-orphan") != std::string::npos);
 }

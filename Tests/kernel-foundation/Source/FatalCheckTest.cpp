@@ -1,6 +1,7 @@
 // The fatal check: one error line with the condition as the preprocessor
 // leaves it and the check's position, a task line, exit status 1.
 #include "child_process.h"
+#include "compiler_text.h"
 
 #include <doctest/doctest.h>
 
@@ -14,6 +15,7 @@
 // Last: the short name of the fatal check.
 #include <nimbra/check.h>
 
+using nimbra::test::c_not_null_condition;
 using nimbra::test::ChildResult;
 using nimbra::test::run_in_child;
 
@@ -79,9 +81,11 @@ TEST_CASE("a failed check prints the expanded condition and its position, names 
 }
 
 TEST_CASE("in a C unit the null-pointer macro expands to its C form") {
+    // Not the C++ form: the C compiler defines NULL its own way.
+    CHECK_NE(c_not_null_condition("pointer"), "pointer != __null");
     const ChildResult result = run_in_child([] { fail_check_in_c_unit(nullptr); });
     CHECK_EQ(result.exit_code, 1);
-    CHECK_EQ(mask_timestamps(result.out), expected_output("pointer != ((void *)0)", fatal_check_c_unit_file,
+    CHECK_EQ(mask_timestamps(result.out), expected_output(c_not_null_condition("pointer"), fatal_check_c_unit_file,
                                                           fatal_check_c_unit_line, "test_runner"));
 }
 

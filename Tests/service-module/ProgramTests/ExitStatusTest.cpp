@@ -1,5 +1,6 @@
 // How the check programs end: the runner's options, a failing case, fatal
 // checks inside the check task.
+#include "compiler_text.h"
 #include "console_lines.h"
 #include "program_runner.h"
 
@@ -12,6 +13,14 @@
 #include <unistd.h>
 
 using namespace nimbra::test;
+
+// The C library's assertion message names the function by its signature as
+// the compiler writes it; a probe of main's type shows that.
+static const char* main_probe_signature = "";
+static int main_probe(int, char**) {
+    main_probe_signature = __PRETTY_FUNCTION__;
+    return 0;
+}
 
 namespace {
 
@@ -87,7 +96,7 @@ TEST_CASE("a fatal check in the check task ends the run with its two lines and s
     const std::string source_dir = CHECK_SOURCE_DIR;
     const Row rows[] = {
         {"a fatal check in the check task", source_dir + "/FailingCaseTest.cpp", "pointer != __null"},
-        {"a fatal check in a C unit", source_dir + "/fatal_check_c_unit.c", "pointer != ((void *)0)"},
+        {"a fatal check in a C unit", source_dir + "/fatal_check_c_unit.c", c_not_null_condition("pointer")},
     };
     for (const auto& row : rows) {
         CAPTURE(row.case_name);
@@ -128,7 +137,10 @@ TEST_CASE("when the check task cannot be created the entry's assertion aborts be
     const ChildResult result = run_program(PROGRAM_WITHOUT_TASK, {});
     CHECK(result.signaled);
     CHECK_EQ(result.signal, SIGABRT);
-    CHECK(contains(result.err, std::string(CHECK_SOURCE_DIR) +
-                                   "/Main.cpp:46: int main(int, char**): Assertion `task_result == pdPASS' failed."));
+    main_probe(0, nullptr);
+    const std::string signature = signature_named(main_probe_signature, "main_probe", "main");
+    CAPTURE(signature);
+    CHECK(contains(result.err, std::string(CHECK_SOURCE_DIR) + "/Main.cpp:46: " + signature +
+                                   ": Assertion `task_result == pdPASS' failed."));
     CHECK_EQ(result.out, "");
 }
