@@ -3,14 +3,15 @@
 
 #include "device_types/device_api.h"
 
-using nimbra::device_api;
+using nimbra::device_entry;
 
 extern "C" {
 
 const DeviceType ADC_CONTROLLER_TYPE = {"adc-controller"};
 
 error_t adc_controller_read_raw(Device* device, uint8_t channel, int32_t* raw, TickType_t timeout) {
-    return device_api<AdcControllerApi>(device)->read_raw(device, channel, raw, timeout);
+    const auto entry = device_entry(device, &AdcControllerApi::read_raw, ADC_CONTROLLER_TYPE, __func__);
+    return entry(device, channel, raw, timeout);
 }
 
 error_t adc_channel_read_raw(const AdcChannel* channel, int32_t* raw, TickType_t timeout) {

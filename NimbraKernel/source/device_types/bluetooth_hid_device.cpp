@@ -5,7 +5,7 @@
 #include "device_types/device_api.h"
 #include "device_types/find_first.h"
 
-using nimbra::device_api;
+using nimbra::device_entry;
 
 extern "C" {
 
@@ -16,35 +16,40 @@ Device* bluetooth_hid_device_get_device(void) {
 }
 
 error_t bluetooth_hid_device_start(Device* device, int32_t mode) {
-    return device_api<BluetoothHidDeviceApi>(device)->start(device, mode);
+    return device_entry(device, &BluetoothHidDeviceApi::start, BLUETOOTH_HID_DEVICE_TYPE, __func__)(device, mode);
 }
 
 error_t bluetooth_hid_device_stop(Device* device) {
-    return device_api<BluetoothHidDeviceApi>(device)->stop(device);
+    return device_entry(device, &BluetoothHidDeviceApi::stop, BLUETOOTH_HID_DEVICE_TYPE, __func__)(device);
 }
 
 error_t bluetooth_hid_device_send_key(Device* device, uint8_t modifiers, uint8_t keycode) {
-    return device_api<BluetoothHidDeviceApi>(device)->send_key(device, modifiers, keycode);
+    const auto entry = device_entry(device, &BluetoothHidDeviceApi::send_key, BLUETOOTH_HID_DEVICE_TYPE, __func__);
+    return entry(device, modifiers, keycode);
 }
 
 error_t bluetooth_hid_device_send_keyboard(Device* device, const uint8_t* report, size_t length) {
-    return device_api<BluetoothHidDeviceApi>(device)->send_keyboard(device, report, length);
+    const auto entry = device_entry(device, &BluetoothHidDeviceApi::send_keyboard, BLUETOOTH_HID_DEVICE_TYPE, __func__);
+    return entry(device, report, length);
 }
 
 error_t bluetooth_hid_device_send_consumer(Device* device, const uint8_t* report, size_t length) {
-    return device_api<BluetoothHidDeviceApi>(device)->send_consumer(device, report, length);
+    const auto entry = device_entry(device, &BluetoothHidDeviceApi::send_consumer, BLUETOOTH_HID_DEVICE_TYPE, __func__);
+    return entry(device, report, length);
 }
 
 error_t bluetooth_hid_device_send_mouse(Device* device, const uint8_t* report, size_t length) {
-    return device_api<BluetoothHidDeviceApi>(device)->send_mouse(device, report, length);
+    const auto entry = device_entry(device, &BluetoothHidDeviceApi::send_mouse, BLUETOOTH_HID_DEVICE_TYPE, __func__);
+    return entry(device, report, length);
 }
 
 error_t bluetooth_hid_device_send_gamepad(Device* device, const uint8_t* report, size_t length) {
-    return device_api<BluetoothHidDeviceApi>(device)->send_gamepad(device, report, length);
+    const auto entry = device_entry(device, &BluetoothHidDeviceApi::send_gamepad, BLUETOOTH_HID_DEVICE_TYPE, __func__);
+    return entry(device, report, length);
 }
 
 bool bluetooth_hid_device_is_connected(Device* device) {
-    return device_api<BluetoothHidDeviceApi>(device)->is_connected(device);
+    return device_entry(device, &BluetoothHidDeviceApi::is_connected, BLUETOOTH_HID_DEVICE_TYPE, __func__)(device);
 }
 
 } // extern "C"

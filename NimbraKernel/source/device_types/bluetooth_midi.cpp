@@ -5,7 +5,7 @@
 #include "device_types/device_api.h"
 #include "device_types/find_first.h"
 
-using nimbra::device_api;
+using nimbra::device_entry;
 
 extern "C" {
 
@@ -16,19 +16,19 @@ Device* bluetooth_midi_get_device(void) {
 }
 
 error_t bluetooth_midi_start(Device* device) {
-    return device_api<BluetoothMidiApi>(device)->start(device);
+    return device_entry(device, &BluetoothMidiApi::start, BLUETOOTH_MIDI_TYPE, __func__)(device);
 }
 
 error_t bluetooth_midi_stop(Device* device) {
-    return device_api<BluetoothMidiApi>(device)->stop(device);
+    return device_entry(device, &BluetoothMidiApi::stop, BLUETOOTH_MIDI_TYPE, __func__)(device);
 }
 
 error_t bluetooth_midi_send(Device* device, const uint8_t* data, size_t length) {
-    return device_api<BluetoothMidiApi>(device)->send(device, data, length);
+    return device_entry(device, &BluetoothMidiApi::send, BLUETOOTH_MIDI_TYPE, __func__)(device, data, length);
 }
 
 bool bluetooth_midi_is_connected(Device* device) {
-    return device_api<BluetoothMidiApi>(device)->is_connected(device);
+    return device_entry(device, &BluetoothMidiApi::is_connected, BLUETOOTH_MIDI_TYPE, __func__)(device);
 }
 
 } // extern "C"

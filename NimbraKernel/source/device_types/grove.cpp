@@ -3,18 +3,18 @@
 
 #include "device_types/device_api.h"
 
-using nimbra::device_api;
+using nimbra::device_entry;
 
 extern "C" {
 
 const DeviceType GROVE_TYPE = {"grove"};
 
 error_t grove_set_mode(Device* device, int32_t mode) {
-    return device_api<GroveApi>(device)->set_mode(device, mode);
+    return device_entry(device, &GroveApi::set_mode, GROVE_TYPE, __func__)(device, mode);
 }
 
 error_t grove_get_mode(Device* device, int32_t* mode) {
-    return device_api<GroveApi>(device)->get_mode(device, mode);
+    return device_entry(device, &GroveApi::get_mode, GROVE_TYPE, __func__)(device, mode);
 }
 
 } // extern "C"

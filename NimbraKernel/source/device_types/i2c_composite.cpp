@@ -80,7 +80,7 @@ error_t i2c_controller_write_register_array(Device* device, uint8_t address, con
 }
 
 error_t i2c_controller_has_device_at_address(Device* device, uint8_t address, TickType_t timeout) {
-    const I2cControllerApi* api = device_api<I2cControllerApi>(device);
+    const I2cControllerApi* api = device_api<I2cControllerApi>(device, I2C_CONTROLLER_TYPE, __func__);
     if (api->has_device_at_address != nullptr) return api->has_device_at_address(device, address, timeout);
     // A device that is present acknowledges the write.
     const uint8_t zeros[2] = {0, 0};

@@ -3,26 +3,26 @@
 
 #include "device_types/device_api.h"
 
-using nimbra::device_api;
+using nimbra::device_entry;
 
 extern "C" {
 
 const DeviceType RGB_LED_TYPE = {"rgb_led"};
 
 error_t rgb_led_set_color(Device* device, RgbColor color) {
-    return device_api<RgbLedApi>(device)->set_color(device, color);
+    return device_entry(device, &RgbLedApi::set_color, RGB_LED_TYPE, __func__)(device, color);
 }
 
 error_t rgb_led_get_color(Device* device, RgbColor* color) {
-    return device_api<RgbLedApi>(device)->get_color(device, color);
+    return device_entry(device, &RgbLedApi::get_color, RGB_LED_TYPE, __func__)(device, color);
 }
 
 error_t rgb_led_enable(Device* device) {
-    return device_api<RgbLedApi>(device)->enable(device);
+    return device_entry(device, &RgbLedApi::enable, RGB_LED_TYPE, __func__)(device);
 }
 
 void rgb_led_disable(Device* device) {
-    device_api<RgbLedApi>(device)->disable(device);
+    device_entry(device, &RgbLedApi::disable, RGB_LED_TYPE, __func__)(device);
 }
 
 } // extern "C"

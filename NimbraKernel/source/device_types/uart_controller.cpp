@@ -4,54 +4,56 @@
 
 #include "device_types/device_api.h"
 
-using nimbra::device_api;
+using nimbra::device_entry;
 
 extern "C" {
 
 const DeviceType UART_CONTROLLER_TYPE = {"uart-controller"};
 
 error_t uart_controller_read_byte(Device* device, uint8_t* byte, TickType_t timeout) {
-    return device_api<UartControllerApi>(device)->read_byte(device, byte, timeout);
+    return device_entry(device, &UartControllerApi::read_byte, UART_CONTROLLER_TYPE, __func__)(device, byte, timeout);
 }
 
 error_t uart_controller_write_byte(Device* device, uint8_t byte, TickType_t timeout) {
-    return device_api<UartControllerApi>(device)->write_byte(device, byte, timeout);
+    return device_entry(device, &UartControllerApi::write_byte, UART_CONTROLLER_TYPE, __func__)(device, byte, timeout);
 }
 
 error_t uart_controller_write_bytes(Device* device, const uint8_t* data, size_t length, TickType_t timeout) {
-    return device_api<UartControllerApi>(device)->write_bytes(device, data, length, timeout);
+    const auto entry = device_entry(device, &UartControllerApi::write_bytes, UART_CONTROLLER_TYPE, __func__);
+    return entry(device, data, length, timeout);
 }
 
 error_t uart_controller_read_bytes(Device* device, uint8_t* data, size_t length, TickType_t timeout) {
-    return device_api<UartControllerApi>(device)->read_bytes(device, data, length, timeout);
+    const auto entry = device_entry(device, &UartControllerApi::read_bytes, UART_CONTROLLER_TYPE, __func__);
+    return entry(device, data, length, timeout);
 }
 
 error_t uart_controller_get_available(Device* device, size_t* available) {
-    return device_api<UartControllerApi>(device)->get_available(device, available);
+    return device_entry(device, &UartControllerApi::get_available, UART_CONTROLLER_TYPE, __func__)(device, available);
 }
 
 error_t uart_controller_set_config(Device* device, const UartConfig* config) {
-    return device_api<UartControllerApi>(device)->set_config(device, config);
+    return device_entry(device, &UartControllerApi::set_config, UART_CONTROLLER_TYPE, __func__)(device, config);
 }
 
 error_t uart_controller_get_config(Device* device, UartConfig* config) {
-    return device_api<UartControllerApi>(device)->get_config(device, config);
+    return device_entry(device, &UartControllerApi::get_config, UART_CONTROLLER_TYPE, __func__)(device, config);
 }
 
 error_t uart_controller_open(Device* device) {
-    return device_api<UartControllerApi>(device)->open(device);
+    return device_entry(device, &UartControllerApi::open, UART_CONTROLLER_TYPE, __func__)(device);
 }
 
 error_t uart_controller_close(Device* device) {
-    return device_api<UartControllerApi>(device)->close(device);
+    return device_entry(device, &UartControllerApi::close, UART_CONTROLLER_TYPE, __func__)(device);
 }
 
 bool uart_controller_is_open(Device* device) {
-    return device_api<UartControllerApi>(device)->is_open(device);
+    return device_entry(device, &UartControllerApi::is_open, UART_CONTROLLER_TYPE, __func__)(device);
 }
 
 error_t uart_controller_flush_input(Device* device) {
-    return device_api<UartControllerApi>(device)->flush_input(device);
+    return device_entry(device, &UartControllerApi::flush_input, UART_CONTROLLER_TYPE, __func__)(device);
 }
 
 } // extern "C"

@@ -3,22 +3,22 @@
 
 #include "device_types/device_api.h"
 
-using nimbra::device_api;
+using nimbra::device_entry;
 
 extern "C" {
 
 const DeviceType USB_HOST_HID_TYPE = {"usb-host-hid"};
 
 bool usb_host_hid_is_connected(Device* device) {
-    return device_api<UsbHostHidApi>(device)->is_connected(device);
+    return device_entry(device, &UsbHostHidApi::is_connected, USB_HOST_HID_TYPE, __func__)(device);
 }
 
 error_t usb_host_hid_subscribe(Device* device, UsbHostHidSubscriber* subscriber) {
-    return device_api<UsbHostHidApi>(device)->subscribe(device, subscriber);
+    return device_entry(device, &UsbHostHidApi::subscribe, USB_HOST_HID_TYPE, __func__)(device, subscriber);
 }
 
 void usb_host_hid_unsubscribe(Device* device, UsbHostHidSubscriber* subscriber) {
-    device_api<UsbHostHidApi>(device)->unsubscribe(device, subscriber);
+    device_entry(device, &UsbHostHidApi::unsubscribe, USB_HOST_HID_TYPE, __func__)(device, subscriber);
 }
 
 } // extern "C"

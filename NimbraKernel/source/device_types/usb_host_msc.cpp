@@ -10,7 +10,7 @@ extern "C" {
 const DeviceType USB_HOST_MSC_TYPE = {"usb-host-msc"};
 
 bool usb_msc_eject(Device* device, TickType_t timeout) {
-    const UsbHostMscApi* api = device_api<UsbHostMscApi>(device);
+    const UsbHostMscApi* api = device_api<UsbHostMscApi>(device, USB_HOST_MSC_TYPE, __func__);
     return api->eject != nullptr && api->eject(device, timeout);
 }
 

@@ -6,6 +6,7 @@
 #include "device_types/find_first.h"
 
 using nimbra::device_api;
+using nimbra::device_entry;
 
 // Drivers and callers share these records and states as 32-bit values.
 static_assert(sizeof(WifiRadioState) == 4);
@@ -21,59 +22,59 @@ Device* wifi_find_first_registered_device(void) {
 }
 
 error_t wifi_get_radio_state(Device* device, WifiRadioState* state) {
-    return device_api<WifiApi>(device)->get_radio_state(device, state);
+    return device_entry(device, &WifiApi::get_radio_state, WIFI_TYPE, __func__)(device, state);
 }
 
 error_t wifi_get_station_state(Device* device, WifiStationState* state) {
-    return device_api<WifiApi>(device)->get_station_state(device, state);
+    return device_entry(device, &WifiApi::get_station_state, WIFI_TYPE, __func__)(device, state);
 }
 
 error_t wifi_get_access_point_state(Device* device, WifiAccessPointState* state) {
-    return device_api<WifiApi>(device)->get_access_point_state(device, state);
+    return device_entry(device, &WifiApi::get_access_point_state, WIFI_TYPE, __func__)(device, state);
 }
 
 bool wifi_is_scanning(Device* device) {
-    return device_api<WifiApi>(device)->is_scanning(device);
+    return device_entry(device, &WifiApi::is_scanning, WIFI_TYPE, __func__)(device);
 }
 
 error_t wifi_scan(Device* device) {
-    return device_api<WifiApi>(device)->scan(device);
+    return device_entry(device, &WifiApi::scan, WIFI_TYPE, __func__)(device);
 }
 
 error_t wifi_get_scan_results(Device* device, WifiApRecord* records, size_t* count) {
-    return device_api<WifiApi>(device)->get_scan_results(device, records, count);
+    return device_entry(device, &WifiApi::get_scan_results, WIFI_TYPE, __func__)(device, records, count);
 }
 
 error_t wifi_station_get_ipv4_address(Device* device, char* address) {
-    return device_api<WifiApi>(device)->station_get_ipv4_address(device, address);
+    return device_entry(device, &WifiApi::station_get_ipv4_address, WIFI_TYPE, __func__)(device, address);
 }
 
 error_t wifi_station_get_target_ssid(Device* device, char* ssid) {
-    return device_api<WifiApi>(device)->station_get_target_ssid(device, ssid);
+    return device_entry(device, &WifiApi::station_get_target_ssid, WIFI_TYPE, __func__)(device, ssid);
 }
 
 error_t wifi_station_connect(Device* device, const char* ssid, const char* password, int32_t options) {
-    return device_api<WifiApi>(device)->station_connect(device, ssid, password, options);
+    return device_entry(device, &WifiApi::station_connect, WIFI_TYPE, __func__)(device, ssid, password, options);
 }
 
 error_t wifi_station_disconnect(Device* device) {
-    return device_api<WifiApi>(device)->station_disconnect(device);
+    return device_entry(device, &WifiApi::station_disconnect, WIFI_TYPE, __func__)(device);
 }
 
 error_t wifi_station_get_rssi(Device* device, int32_t* rssi) {
-    return device_api<WifiApi>(device)->station_get_rssi(device, rssi);
+    return device_entry(device, &WifiApi::station_get_rssi, WIFI_TYPE, __func__)(device, rssi);
 }
 
 error_t wifi_add_event_callback(Device* device, void* context, WifiEventCallback callback) {
-    return device_api<WifiApi>(device)->add_event_callback(device, context, callback);
+    return device_entry(device, &WifiApi::add_event_callback, WIFI_TYPE, __func__)(device, context, callback);
 }
 
 error_t wifi_remove_event_callback(Device* device, WifiEventCallback callback) {
-    return device_api<WifiApi>(device)->remove_event_callback(device, callback);
+    return device_entry(device, &WifiApi::remove_event_callback, WIFI_TYPE, __func__)(device, callback);
 }
 
 error_t wifi_get_firmware_ops(Device* device, const void** ops, void** context) {
-    const WifiApi* api = device_api<WifiApi>(device);
+    const WifiApi* api = device_api<WifiApi>(device, WIFI_TYPE, __func__);
     if (api->get_firmware_ops == nullptr) return ERROR_NOT_SUPPORTED;
     return api->get_firmware_ops(device, ops, context);
 }
