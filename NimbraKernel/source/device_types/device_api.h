@@ -3,7 +3,8 @@
 // calls one entry of it.
 //
 // Unchecked (NIMBRA_CHECKED_DEVICE_CALLS 0, the Release default) nothing is
-// looked at on the way: the driver, its table, one entry, one indirect call.
+// looked at on the way: the driver (read in place, as device_get_driver
+// does), its table, one entry, one indirect call.
 // Calling a type function for a device of another type, or without a driver,
 // is the caller's mistake.
 //
@@ -13,6 +14,8 @@
 // otherwise it ends in a fatal check naming the function, the device and what
 // is wrong.
 #pragma once
+
+#include "device_internal.h"
 
 #include "nimbra/device.h"
 #include "nimbra/driver.h"
@@ -33,7 +36,7 @@ void check_device_call(const char* function, Device* device, const DeviceType* t
 template <typename Api>
 const Api* device_api(Device* device, [[maybe_unused]] const DeviceType& type, [[maybe_unused]] const char* function) {
     if constexpr (NIMBRA_CHECKED_DEVICE_CALLS) check_device_call(function, device, &type);
-    return static_cast<const Api*>(device_get_driver(device)->api);
+    return static_cast<const Api*>(device->internal->driver->api);
 }
 
 // The entry that `function` of the device type `type` calls unconditionally,
