@@ -29,6 +29,17 @@ while(NIMBRA_EXPORTED_LIBRARIES)
     list(APPEND NIMBRA_INSTALLED_TARGETS ${target})
 endwhile()
 
+# The libraries are C++. A program whose link another language drives (a
+# project in C only) gets the C++ runtime that built them: the C++
+# compiler's implicit libraries less those the C compiler links anyway.
+# Everything links nimbra_log, so it carries them.
+set(NIMBRA_CXX_RUNTIME ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
+list(REMOVE_ITEM NIMBRA_CXX_RUNTIME ${CMAKE_C_IMPLICIT_LINK_LIBRARIES})
+list(REMOVE_DUPLICATES NIMBRA_CXX_RUNTIME)
+foreach(library ${NIMBRA_CXX_RUNTIME})
+    target_link_libraries(nimbra_log INTERFACE "$<$<NOT:$<LINK_LANGUAGE:CXX>>:${library}>")
+endforeach()
+
 install(TARGETS ${NIMBRA_INSTALLED_TARGETS}
     EXPORT NimbraTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs Nimbra into a temporary prefix, then configures, builds and runs
-# the consumer example (examples/consumer) against the installed package, so
-# that a broken install or export fails.
+# the consumer examples against the installed package, so that a broken
+# install or export fails: examples/consumer (C++) and examples/consumer-c
+# (a project in C only, which must link with no flags of its own).
 # Optional argument: a configured and built Nimbra build directory; without
 # it the default preset is set up and built first.
 set -euo pipefail
@@ -19,11 +20,13 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/nimbra-consumer.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-cmake -S "$root/examples/consumer" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/build" >/dev/null
-if ! output="$("$work/build/nimbra-consumer" 2>&1)"; then
-    printf '%s\n' "$output"
-    echo "consumer-check: the consumer example failed" >&2
-    exit 1
-fi
-echo "consumer-check: the consumer example built and ran against the installed package"
+for example in consumer consumer-c; do
+    cmake -S "$root/examples/$example" -B "$work/$example" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+    cmake --build "$work/$example" >/dev/null
+    if ! output="$("$work/$example/nimbra-$example" 2>&1)"; then
+        printf '%s\n' "$output"
+        echo "consumer-check: the example $example failed" >&2
+        exit 1
+    fi
+    echo "consumer-check: examples/$example built and ran against the installed package"
+done
