@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs (cmake, g++, doctest-dev) when it is missing.
 # With the argument "fuzz" also clang and the libFuzzer runtime of that clang
-# (Debian ships it in libclang-rt-<major>-dev).
+# (Debian ships it in libclang-rt-<major>-dev); with "clang" (the clang
+# presets) clang; with "coverage" gcovr.
 # Safe to run again: it does nothing when everything is there.
 set -euo pipefail
 
@@ -10,6 +11,11 @@ command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 [ -f /usr/lib/cmake/doctest/doctestConfig.cmake ] || [ -f /usr/share/doctest/cmake/doctestConfig.cmake ] \
     || [ -f /usr/include/doctest/doctest.h ] || missing+=(doctest-dev)
+
+case "${1:-}" in
+    clang) command -v clang++ >/dev/null 2>&1 || missing+=(clang) ;;
+    coverage) command -v gcovr >/dev/null 2>&1 || missing+=(gcovr) ;;
+esac
 
 if [ "${1:-}" = "fuzz" ]; then
     if ! command -v clang++ >/dev/null 2>&1; then
