@@ -13,6 +13,7 @@
 #include <doctest/doctest.h>
 
 #include <initializer_list>
+#include <type_traits>
 
 using nimbra::test::DeviceWith;
 
@@ -24,6 +25,9 @@ struct NoConfig {};
 template <typename Config = NoConfig>
 struct SimDevice : DeviceWith<Config> {
     explicit SimDevice(const char* name, const Config& config = {}) : DeviceWith<Config>(name, config) {
+        // Without a configuration type the device carries no record at all,
+        // so that no driver reads an empty one as its own.
+        if constexpr (std::is_same_v<Config, NoConfig>) drop_config();
         REQUIRE(module_ensure_started(&platform_posix_sim_module) == ERROR_NONE);
     }
     // A device without a configuration record, as the drivers allow.
