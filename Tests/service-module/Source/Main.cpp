@@ -13,6 +13,7 @@
 // The task-creation assertion must hold in every build type.
 #undef NDEBUG
 #include <assert.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -31,6 +32,10 @@ void test_task(void* parameter) {
     // After the command line, so that no "no-breaks" given there takes effect.
     context.setOption("no-breaks", true);
     parameters->result = context.run();
+#if defined(NIMBRA_BARE_METAL)
+    // The device's scheduler cannot end: the program ends here with the result.
+    exit(parameters->result);
+#endif
     vTaskEndScheduler();
     vTaskDelete(NULL);
 }
