@@ -18,7 +18,7 @@
 
 namespace {
 
-// Lives in main's frame, which stays valid until the scheduler has ended.
+// Static: a Cortex-M port reuses main's stack for interrupts once the scheduler runs.
 struct TestTaskParameters {
     int argc;
     char** argv;
@@ -43,7 +43,7 @@ void test_task(void* parameter) {
 } // namespace
 
 int main(int argc, char** argv) {
-    TestTaskParameters parameters;
+    static TestTaskParameters parameters;
     memset(&parameters, 0, sizeof(parameters));
     parameters.argc = argc;
     parameters.argv = argv;
