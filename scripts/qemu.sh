@@ -6,6 +6,7 @@
 #   scripts/qemu.sh service-module-checks [args...]
 #   scripts/qemu.sh board [args...]
 #   scripts/qemu.sh <target> [args...]      any other program of the device build
+#   scripts/qemu.sh --build-only             configure and build every program
 #
 # The FreeRTOS kernel tree comes from NIMBRA_FREERTOS_KERNEL_PATH. Exit status
 # 77 (and a line saying why) when the tree or the toolchain is missing.
@@ -39,6 +40,9 @@ build="${NIMBRA_MCU_BUILD_DIR:-$root/build/mps2-an385}"
 cmake -S "$root" -B "$build" --toolchain "$root/cmake/arm-none-eabi-cortex-m3.cmake" \
     -DCMAKE_BUILD_TYPE="${NIMBRA_MCU_BUILD_TYPE:-MinSizeRel}" \
     -DNIMBRA_FREERTOS_KERNEL_PATH="$NIMBRA_FREERTOS_KERNEL_PATH" >/dev/null
+if [ "$program" = "--build-only" ]; then
+    exec cmake --build "$build" -j 6
+fi
 cmake --build "$build" --target "$target" -j 6 >/dev/null
 
 elf="$(find "$build" -name "$target.elf" -print -quit)"
