@@ -75,7 +75,7 @@ class _Checker:
         status = node.strings("status")
         if status and status not in (["okay"], ["ok"], ["disabled"]):
             self.fail(self.positions.property(node.path, "status"),
-                      f"{node.path}: status must be \"okay\" or \"disabled\", not {status!r}")
+                      f"{node.path}: status must be \"okay\" or \"disabled\", not \"{', '.join(status)}\"")
         device.disabled = status == ["disabled"]
         return device
 
@@ -219,9 +219,10 @@ class _Checker:
             values = cells[index + 1: index + 1 + len(specifier)]
             if len(values) != len(specifier):
                 self.fail(where, f"{device.node.path}: '{prop.name}': {target.name} takes "
-                                 f"{len(specifier)} cells ({', '.join(c.name for c in specifier)}) after the reference")
+                                 f"{len(specifier)} cell(s) after the reference ({', '.join(c.name for c in specifier)}), "
+                                 f"not {len(values)}")
             for cell, value in zip(specifier, values):
-                self._check_number(where, device.node.path, f"{prop.name} ({cell.name})", value, _Limits(cell))
+                self._check_number(where, device.node.path, f"{prop.name}' cell '{cell.name}", value, _Limits(cell))
             entries.append((target, values))
             index += 1 + len(specifier)
         self._check_count(where, device.node.path, prop, len(entries), "entries")
