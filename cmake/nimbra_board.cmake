@@ -16,27 +16,38 @@
 # python3-yaml (scripts/setup.sh installs them, with device-tree-compiler).
 include_guard(GLOBAL)
 
+# NIMBRA_DTS_DIR: the generator, the bindings and the shared .dtsi files;
+# NIMBRA_BOARDS_DIR: the boards (<board>/<board>.dts), for overlays on them.
+# The installed package sets both before it includes this file.
 if(NOT NIMBRA_DTS_DIR)
-    set(NIMBRA_DTS_DIR "${CMAKE_CURRENT_LIST_DIR}/../dts")
+    get_filename_component(NIMBRA_DTS_DIR "${CMAKE_CURRENT_LIST_DIR}/../dts" ABSOLUTE)
+    get_filename_component(NIMBRA_BOARDS_DIR "${CMAKE_CURRENT_LIST_DIR}/../Boards" ABSOLUTE)
 endif()
-get_filename_component(NIMBRA_DTS_DIR "${NIMBRA_DTS_DIR}" ABSOLUTE)
 
-# The pyenv or venv python3 that may come first on PATH lacks libfdt.
-if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
-    set(Python3_EXECUTABLE /usr/bin/python3)
-endif()
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-execute_process(COMMAND ${Python3_EXECUTABLE} -c "import libfdt, yaml"
-    RESULT_VARIABLE NIMBRA_DTGEN_MODULES_MISSING OUTPUT_QUIET ERROR_QUIET)
-if(NIMBRA_DTGEN_MODULES_MISSING)
-    message(FATAL_ERROR "${Python3_EXECUTABLE} cannot import libfdt and yaml, which the board generator needs: "
-        "install python3-libfdt and python3-yaml (scripts/setup.sh does), or set Python3_EXECUTABLE")
-endif()
-find_program(NIMBRA_DTC dtc)
-find_program(NIMBRA_DTS_CPP cpp)
-if(NOT NIMBRA_DTC OR NOT NIMBRA_DTS_CPP)
-    message(FATAL_ERROR "The board generator needs dtc (device-tree-compiler) and cpp; scripts/setup.sh installs them")
-endif()
+# The tools are looked for on the first nimbra_add_board, so that a project
+# that uses no board needs none of them.
+function(_nimbra_find_board_tools)
+    if(NIMBRA_BOARD_PYTHON AND NIMBRA_DTC AND NIMBRA_DTS_CPP)
+        return()
+    endif()
+    # The pyenv or venv python3 that may come first on PATH lacks libfdt.
+    if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+        set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Python 3 with libfdt and yaml")
+    endif()
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    execute_process(COMMAND ${Python3_EXECUTABLE} -c "import libfdt, yaml"
+        RESULT_VARIABLE modules_missing OUTPUT_QUIET ERROR_QUIET)
+    if(modules_missing)
+        message(FATAL_ERROR "${Python3_EXECUTABLE} cannot import libfdt and yaml, which the board generator needs: "
+            "install python3-libfdt and python3-yaml (scripts/setup.sh does), or set Python3_EXECUTABLE")
+    endif()
+    set(NIMBRA_BOARD_PYTHON ${Python3_EXECUTABLE} CACHE FILEPATH "Python 3 that runs the board generator")
+    find_program(NIMBRA_DTC dtc)
+    find_program(NIMBRA_DTS_CPP cpp)
+    if(NOT NIMBRA_DTC OR NOT NIMBRA_DTS_CPP)
+        message(FATAL_ERROR "The board generator needs dtc (device-tree-compiler) and cpp; scripts/setup.sh installs them")
+    endif()
+endfunction()
 
 function(nimbra_add_board)
     cmake_parse_arguments(PARSE_ARGV 0 ARG "" "NAME;DTS" "OVERLAYS;BINDINGS;INCLUDES;LIBRARIES")
@@ -46,8 +57,9 @@ function(nimbra_add_board)
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "nimbra_add_board: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
     endif()
+    _nimbra_find_board_tools()
     set(out ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME})
-    set(command ${Python3_EXECUTABLE} ${NIMBRA_DTS_DIR}/dtgen --name ${ARG_NAME} --out-dir ${out}
+    set(command ${NIMBRA_BOARD_PYTHON} ${NIMBRA_DTS_DIR}/dtgen --name ${ARG_NAME} --out-dir ${out}
         --source-root ${CMAKE_SOURCE_DIR} --cpp ${NIMBRA_DTS_CPP} --dtc ${NIMBRA_DTC}
         --depfile-target ${out}/${ARG_NAME}.cpp)
     get_filename_component(dts ${ARG_DTS} ABSOLUTE)
