@@ -3,6 +3,8 @@
 // bad/ whose line of the mistake carries the marker "ERROR".
 #include "generator_runner.h"
 
+#include "program_runner.h"
+
 #include <doctest/doctest.h>
 
 #include <string>
@@ -58,4 +60,19 @@ TEST_CASE("each bad board stops the generator at the file and line of its mistak
         CHECK_MESSAGE(generated.run.err.find(place) != std::string::npos, generated.run.err);
         CHECK_MESSAGE(generated.run.err.find(bad.reason) != std::string::npos, generated.run.err);
     }
+}
+
+TEST_CASE("a board with a mistake stops the build of a project that uses nimbra_add_board") {
+    const std::string dts = case_path("bad/unknown-property.dts");
+    const std::string build = std::string(BOARD_OUT) + "/bad-project";
+    const auto configured = nimbra::test::run_program(
+        CMAKE_PROGRAM, {"-S", case_path("bad-project"), "-B", build, "-DNIMBRA_CMAKE_DIR=" NIMBRA_CMAKE_DIR,
+                        "-DBAD_DTS=" + dts, "-DPython3_EXECUTABLE=" BOARD_PYTHON});
+    REQUIRE_MESSAGE(configured.exit_code == 0, configured.err);
+    const auto built = nimbra::test::run_program(CMAKE_PROGRAM, {"--build", build});
+    REQUIRE(built.exited);
+    CHECK(built.exit_code != 0);
+    const std::string place = dts + ":" + std::to_string(line_of(dts, "ERROR")) + ": error: ";
+    const std::string output = built.out + built.err;
+    CHECK_MESSAGE(output.find(place) != std::string::npos, output);
 }
