@@ -31,6 +31,15 @@ std::vector<std::string> device_list(const std::string& source) {
     return entries;
 }
 
+// The source with every record on one line, however it was wrapped.
+std::string one_line_records(std::string source) {
+    const std::vector<std::pair<std::string, std::string>> joins = {{",\n};", "};"}, {"{\n    ", "{"}, {",\n    ", ", "}};
+    for (const auto& [from, to] : joins) {
+        for (size_t at; (at = source.find(from)) != std::string::npos;) source.replace(at, from.size(), to);
+    }
+    return source;
+}
+
 } // namespace
 
 TEST_CASE("the posix-sim board gives the same source on every run, one commented record per node") {
@@ -43,9 +52,11 @@ TEST_CASE("the posix-sim board gives the same source on every run, one commented
     for (size_t at; (at = renamed.find("posix_sim_twice")) != std::string::npos;) renamed.replace(at, 15, "posix_sim_once");
     CHECK(renamed == first.source);
     CHECK(first.source.find("// /gpio0/power-hog (") != std::string::npos);
-    CHECK(first.source.find(
-              "const GpioHogConfig power_hog_config {.pin = {.controller = &gpio0_device, .pin = 0, .flags = 0}, "
-              ".mode = GPIO_HOG_MODE_OUTPUT_HIGH};") != std::string::npos);
+    CHECK(one_line_records(first.source).find("const GpioHogConfig power_hog_config {.pin = {.controller = &gpio0_device, .pin = 0, "
+                            ".flags = 0}, .mode = GPIO_HOG_MODE_OUTPUT_HIGH};") != std::string::npos);
+    // A record too long for one line gets one field a line.
+    CHECK(first.source.find("const RgbLedGpioConfig led_gpio_config {\n"
+                            "    .red = {.controller = &gpio0_device, .pin = 2, .flags = 0},\n") != std::string::npos);
     CHECK(first.source.find("Module* const posix_sim_once_modules[] = {&platform_posix_module, "
                             "&platform_posix_sim_module, nullptr};") != std::string::npos);
     CHECK(device_list(first.source).size() == 15);
@@ -69,11 +80,12 @@ TEST_CASE("an overlay switches a controller off with the devices under it and ad
                                                "{nullptr, nullptr, DTS_DEVICE_STATUS_OKAY},",
                                            });
     // Defaults fill what the overlay leaves out; a boolean left out is false.
-    CHECK(generated.source.find("const PwmBacklightConfig dimmer_config {.pwm = &pwm0_device, .min_brightness = 0, "
+    CHECK(one_line_records(generated.source).find("const PwmBacklightConfig dimmer_config {.pwm = &pwm0_device, .min_brightness = 0, "
                                 ".max_brightness = 255, .default_brightness = 10};") != std::string::npos);
-    CHECK(generated.source.find("const RgbLedPwmConfig led_config {.red = &pwm1_device, .green = &pwm2_device, "
-                                ".blue = &pwm3_device, .enable_on_start = false, "
-                                ".color = {.red = 1, .green = 2, .blue = 3}};") != std::string::npos);
+    const std::string records = one_line_records(generated.source);
+    CHECK(records.find("const RgbLedPwmConfig led_config {.red = &pwm1_device, .green = &pwm2_device, "
+                       ".blue = &pwm3_device, .enable_on_start = false, "
+                       ".color = {.red = 1, .green = 2, .blue = 3}};") != std::string::npos);
 }
 
 TEST_CASE("a device that refers to one written after it comes after that one") {

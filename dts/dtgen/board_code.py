@@ -5,7 +5,19 @@ in list order, each under a comment with its node's path and source line."""
 import os
 
 
-def _designated(fields):
+LINE_LENGTH = 120
+
+
+def _record(declaration, fields):
+    """`declaration {...};` on one line, or one top-level field a line when that is too long."""
+    line = f"{declaration} {_designated(fields)};"
+    if len(line) <= LINE_LENGTH:
+        return [line]
+    parts = _designated(fields, parts_only=True)
+    return [f"{declaration} {{"] + [f"    {part}," for part in parts] + ["};"]
+
+
+def _designated(fields, parts_only=False):
     """Designated initialisers, nesting "a.b" designators; first appearance keeps the order."""
     groups = []
     for designator, value in fields:
@@ -23,7 +35,7 @@ def _designated(fields):
             parts.append(f".{head} = {items[0][1]}")
         else:
             parts.append(f".{head} = {_designated(items)}")
-    return "{" + ", ".join(parts) + "}"
+    return parts if parts_only else "{" + ", ".join(parts) + "}"
 
 
 def _place(device, source_root):
@@ -87,7 +99,7 @@ def source_text(name, sources, devices, source_root):
         config = "nullptr"
         if device.binding.config:
             record = device.symbol[: -len("_device")] + "_config"
-            lines.append(f"const {device.binding.config} {record} {_designated(device.fields)};")
+            lines += _record(f"const {device.binding.config} {record}", device.fields)
             config = f"&{record}"
         parent = f"&{device.parent.symbol}" if device.parent else "nullptr"
         lines.append(f'Device {device.symbol} {{.name = "{device.name}", .config = {config}, .parent = {parent}}};')
