@@ -62,6 +62,16 @@ TEST_CASE("each bad board stops the generator at the file and line of its mistak
     }
 }
 
+TEST_CASE("a binding with a mistake stops the generator with the binding's file") {
+    const auto generated = generate("bad", case_path("bad/good-board.dts"), {}, {case_path("bad-bindings")});
+    REQUIRE(generated.run.exited);
+    CHECK(generated.run.exit_code == 1);
+    CHECK(generated.source.empty());
+    CHECK_MESSAGE(generated.run.err.find(case_path("bad-bindings/acme,counter.yaml") +
+                                         ": error: binding: property 'start': type must be one of int, ") == 0,
+                  generated.run.err);
+}
+
 TEST_CASE("a board with a mistake stops the build of a project that uses nimbra_add_board") {
     const std::string dts = case_path("bad/unknown-property.dts");
     const std::string build = std::string(BOARD_OUT) + "/bad-project";

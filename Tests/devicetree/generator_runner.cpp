@@ -7,13 +7,18 @@
 
 namespace devicetree_test {
 
-Generated generate(const std::string& name, const std::string& dts, const std::vector<std::string>& overlays) {
+Generated generate(const std::string& name, const std::string& dts, const std::vector<std::string>& overlays,
+                   const std::vector<std::string>& bindings) {
     const std::string out = std::string(BOARD_OUT) + "/" + name;
     std::filesystem::remove_all(out);
     std::vector<std::string> arguments = {BOARD_GENERATOR, "--name", name, "--dts", dts, "--out-dir", out};
     for (const std::string& overlay : overlays) {
         arguments.push_back("--overlay");
         arguments.push_back(overlay);
+    }
+    for (const std::string& directory : bindings) {
+        arguments.push_back("--bindings");
+        arguments.push_back(directory);
     }
     Generated generated;
     generated.run = nimbra::test::run_program(BOARD_PYTHON, arguments);

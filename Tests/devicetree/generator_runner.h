@@ -15,8 +15,10 @@ struct Generated {
     std::string source;
 };
 
-// `name` names the output folder under BOARD_OUT and the board's C name.
-Generated generate(const std::string& name, const std::string& dts, const std::vector<std::string>& overlays = {});
+// `name` names the output folder under BOARD_OUT and the board's C name;
+// `bindings` are searched before the built-in ones.
+Generated generate(const std::string& name, const std::string& dts, const std::vector<std::string>& overlays = {},
+                   const std::vector<std::string>& bindings = {});
 
 // The path of a file of this test folder.
 std::string case_path(const std::string& file);

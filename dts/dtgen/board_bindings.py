@@ -72,6 +72,23 @@ class Property:
             fail("field must name at least one field")
         if self.default is not None and self.required:
             fail("a required property has no default")
+        if self.default is not None:
+            self._check_default(fail)
+
+    def _check_default(self, fail):
+        if self.type == "string":
+            if not isinstance(self.default, str) or (self.enum is not None and self.default not in self.enum):
+                fail(f"default {self.default!r} is not one of its strings")
+            return
+        if self.type not in ("int", "array"):
+            fail(f"a {self.type} property has no default")
+        items = self.default if isinstance(self.default, list) else [self.default]
+        if self.type == "int" and isinstance(self.default, list):
+            fail("the default of an int is one number")
+        for item in items:
+            if not isinstance(item, int) or not self.minimum <= item <= self.maximum or \
+                    (self.enum is not None and item not in self.enum):
+                fail(f"default {self.default!r} is outside its own limits")
 
 
 class Binding:
