@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build needs (cmake, g++, doctest-dev) when it is missing.
+# Installs what the build needs (cmake, g++, doctest-dev; for the boards'
+# devicetree: device-tree-compiler, python3-libfdt and python3-yaml for
+# /usr/bin/python3) when it is missing.
 # With the argument "fuzz" also clang and the libFuzzer runtime of that clang
 # (Debian ships it in libclang-rt-<major>-dev). With "mcu" the Cortex-M3
 # toolchain (gcc-arm-none-eabi, newlib and its libstdc++), QEMU and gdb-multiarch.
@@ -11,6 +13,9 @@ command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 [ -f /usr/lib/cmake/doctest/doctestConfig.cmake ] || [ -f /usr/share/doctest/cmake/doctestConfig.cmake ] \
     || [ -f /usr/include/doctest/doctest.h ] || missing+=(doctest-dev)
+command -v dtc >/dev/null 2>&1 || missing+=(device-tree-compiler)
+/usr/bin/python3 -c "import libfdt" >/dev/null 2>&1 || missing+=(python3-libfdt)
+/usr/bin/python3 -c "import yaml" >/dev/null 2>&1 || missing+=(python3-yaml)
 
 if [ "${1:-}" = "fuzz" ]; then
     if ! command -v clang++ >/dev/null 2>&1; then
