@@ -22,10 +22,14 @@ done
 output="$(mktemp)"
 trap 'rm -f "$output"' EXIT
 
-# Runs a program through qemu.sh; sets $status, keeps its output in $output.
+# Runs a program through qemu.sh with $input on its console (none by
+# default); sets $status, keeps its output in $output.
+# The input waits until the board is up: the UART holds one byte, and QEMU
+# drops what arrives before the program reads.
+input=""
 run() {
     status=0
-    NIMBRA_QEMU_TIMEOUT=120 "$root/scripts/qemu.sh" "$@" >"$output" 2>&1 || status=$?
+    { [ -z "$input" ] || sleep 3; printf '%b' "$input"; } | NIMBRA_QEMU_TIMEOUT=120 "$root/scripts/qemu.sh" "$@" >"$output" 2>&1 || status=$?
     cat "$output"
 }
 
@@ -81,6 +85,29 @@ case "$case_name" in
     check)
         run fault-probe check
         expect 1 "Check failed: fault_name == nullptr"
+        ;;
+    board-devices)
+        run board --list-devices
+        expect 0 "booted in"
+        expect 0 "power-led    gpio-hog               gpio_hog           started gpio0"
+        ;;
+    board-blink)
+        run board --seconds 2
+        expect 0 "blink led0 on"
+        expect 0 "blink led0 off"
+        expect 0 "board stopped after"
+        ;;
+    board-console)
+        # The answers come from the board's UART device, the commands from QEMU's serial port.
+        input='ping\nbuttons\nexit\n'
+        run board
+        expect 0 "pong"
+        expect 0 "button0 released"
+        expect 0 "bye"
+        ;;
+    board-bad-arguments)
+        run board --seconds
+        expect 2 "usage: nimbra-mps2-board"
         ;;
     *)
         echo "unknown case $case_name"
