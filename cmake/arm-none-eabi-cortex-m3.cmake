@@ -17,13 +17,14 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 # Every function and object in its own section, so that the linker drops what
 # nothing calls; no exceptions or RTTI in C++ (the kernel allocates without
-# throwing); newlib-nano's small printf and malloc.
+# throwing); newlib-nano's small printf. Function-local statics keep their
+# guards (the platform makes them safe across tasks).
 set(NIMBRA_CPU_FLAGS "-mcpu=cortex-m3 -mthumb -mfloat-abi=soft")
 # Debug information in every build type (it costs no flash): gdb on the ELF.
 set(NIMBRA_DEBUG_INFO "-g")
 set(CMAKE_C_FLAGS_INIT "${NIMBRA_CPU_FLAGS} ${NIMBRA_DEBUG_INFO} -ffunction-sections -fdata-sections")
 set(CMAKE_CXX_FLAGS_INIT
-    "${NIMBRA_CPU_FLAGS} ${NIMBRA_DEBUG_INFO} -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti -fno-unwind-tables -fno-threadsafe-statics")
+    "${NIMBRA_CPU_FLAGS} ${NIMBRA_DEBUG_INFO} -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti -fno-unwind-tables")
 set(CMAKE_ASM_FLAGS_INIT "${NIMBRA_CPU_FLAGS}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${NIMBRA_CPU_FLAGS} -specs=nano.specs -nostartfiles -Wl,--gc-sections")
 

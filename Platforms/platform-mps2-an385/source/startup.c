@@ -14,6 +14,7 @@ extern uint32_t __bss_start[], __bss_end[];
 extern uint32_t __main_stack_top[];
 
 extern void __libc_init_array(void);
+extern void static_guards_init(void);
 extern int main(int argc, char** argv);
 extern void platform_main_arguments(int* argc, char*** argv);
 
@@ -26,6 +27,7 @@ __attribute__((noreturn)) void reset_handler(void) {
     memcpy(__data_start, __data_load, (size_t)((char*)__data_end - (char*)__data_start));
     memset(__bss_start, 0, (size_t)((char*)__bss_end - (char*)__bss_start));
     console_init();
+    static_guards_init();
     __libc_init_array();
     int argc = 0;
     char** argv = NULL;
