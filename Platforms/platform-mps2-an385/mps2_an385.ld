@@ -1,7 +1,7 @@
 /*
  * Memory of QEMU's mps2-an385 (ARM MPS2 with the AN385 Cortex-M3 image): the
  * program runs from the 4 MB SSRAM at address 0, which the machine loads with
- * the ELF; data, bss, the main stack and the C library's small heap live in
+ * the ELF; data, bss, the main stack and the small region _sbrk hands out live in
  * the RAM at 0x20000000. The RTOS heap is an array in bss.
  */
 MEMORY
@@ -13,9 +13,9 @@ MEMORY
 ENTRY(reset_handler)
 
 /* The main stack: main() before the scheduler starts, then every interrupt. */
-__main_stack_size = 0x1000;
-/* The C library's own allocations (stdio buffers, doctest's few); _sbrk stops here. */
-__libc_heap_size = 0x10000;
+__main_stack_size = 0x800;
+/* What _sbrk may hand out; the malloc family itself uses the RTOS heap. */
+__libc_heap_size = 0x400;
 
 SECTIONS
 {
