@@ -50,7 +50,10 @@ typedef bool (*DeviceVisitor)(Device* device, void* context);
  * constructed device unless said otherwise.
  */
 
-/* Allocates the private state and the device lock. ERROR_OUT_OF_MEMORY or ERROR_NONE. */
+/*
+ * Allocates the private state and the device lock. ERROR_OUT_OF_MEMORY or
+ * ERROR_NONE; ERROR_INVALID_STATE, with nothing changed, when already constructed.
+ */
 error_t device_construct(Device* device);
 /* ERROR_RESOURCE_BUSY while referenced; ERROR_INVALID_STATE while added, started or with children. */
 error_t device_destruct(Device* device);
