@@ -180,7 +180,10 @@ error_t device_stop(Device* device) {
     {
         RecursiveMutexGuard guard(internal->mutex);
         internal->state.stopping = false;
-        // A driver that refuses to stop leaves the device started.
+        // A driver that refuses to stop leaves the device started. Busy is
+        // passed on: the stop may be asked for again once the driver's
+        // resources are given back.
+        if (unbind_result == ERROR_RESOURCE_BUSY) return ERROR_RESOURCE_BUSY;
         if (unbind_result != ERROR_NONE) return ERROR_RESOURCE;
         internal->state.started = false;
     }

@@ -208,9 +208,17 @@ TEST_CASE("device_start: a failing start hook leaves the device added and can be
     CHECK(device.behaviour.start_calls == 2);
     CHECK(device_is_ready(&device.device));
 
-    device.behaviour.stop_result = ERROR_TIMEOUT;
-    CHECK(device_stop(&device.device) == ERROR_RESOURCE);
-    CHECK(device_is_ready(&device.device));
+    // A refused stop leaves the device started; busy is passed on, any other refusal is "resource".
+    const struct {
+        error_t hook_result;
+        error_t stop_result;
+    } refusals[] = {{ERROR_TIMEOUT, ERROR_RESOURCE}, {ERROR_RESOURCE_BUSY, ERROR_RESOURCE_BUSY}};
+    for (const auto& refusal : refusals) {
+        CAPTURE(refusal.hook_result);
+        device.behaviour.stop_result = refusal.hook_result;
+        CHECK(device_stop(&device.device) == refusal.stop_result);
+        CHECK(device_is_ready(&device.device));
+    }
     device.behaviour.stop_result = ERROR_NONE;
     CHECK(device_stop(&device.device) == ERROR_NONE);
     CHECK_FALSE(device_is_ready(&device.device));
