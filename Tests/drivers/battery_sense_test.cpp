@@ -225,8 +225,9 @@ void report_stop(const char* label, Battery& battery) {
     const error_t result = device_stop(&battery.sense.device);
     int32_t millivolts = 0;
     const bool child_listed = find_child() == battery.child;
-    const error_t read = child_listed ? power_supply_get_property(battery.child, POWER_SUPPLY_PROPERTY_VOLTAGE, &millivolts)
-                                      : ERROR_NOT_FOUND;
+    const error_t read =
+        child_listed ? power_supply_get_property(battery.child, POWER_SUPPLY_PROPERTY_VOLTAGE, &millivolts)
+                     : ERROR_NOT_FOUND;
     std::printf("@%s: stop=%d parent_ready=%d child_listed=%d child_ready=%d read=%d mv=%d\n", label, result,
                 device_is_ready(&battery.sense.device), child_listed, child_listed && device_is_ready(battery.child),
                 read, millivolts);
