@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace nimbra {
 
@@ -51,19 +52,25 @@ void log_loop(const DtsDevice* devices, Device* on_loop) {
         if (index_in(devices, device) < index_in(devices, first)) first = device;
         if (device == on_loop) break;
     }
+    // Whole names only: a loop too long for the line ends in "...", for
+    // which room is always kept.
+    constexpr size_t ELLIPSIS = sizeof("...");
     char text[256];
     size_t length = 0;
+    bool whole = true;
     Device* device = first;
     do {
-        const int written = std::snprintf(text + length, sizeof(text) - length, "%s -> ", name_of(device));
-        if (written < 0 || static_cast<size_t>(written) >= sizeof(text) - length) break;
+        const size_t room = sizeof(text) - length;
+        const int written = std::snprintf(text + length, room, "%s -> ", name_of(device));
+        if (written < 0 || static_cast<size_t>(written) + ELLIPSIS > room) {
+            whole = false;
+            break;
+        }
         length += static_cast<size_t>(written);
         device = device->parent;
     } while (device != first);
-    // Ends with the first device again; a loop too long for the line ends in "...".
-    const char* last = device == first ? name_of(first) : "...";
-    if (sizeof(text) - length < 4) length = sizeof(text) - 4;
-    std::snprintf(text + length, sizeof(text) - length, "%s", last);
+    if (whole && std::strlen(name_of(first)) + 1 > sizeof(text) - length) whole = false;
+    std::snprintf(text + length, sizeof(text) - length, "%s", whole ? name_of(first) : "...");
     log_generic(LOG_LEVEL_ERROR, TAG, "kernel_init: devices in a parent cycle: %s", text);
 }
 

@@ -363,6 +363,26 @@ TEST_CASE("a device list out of parent order, with a missing parent, a cycle or 
     }
 }
 
+TEST_CASE("a parent cycle too long for one line is named up to whole names, then \"...\"") {
+    const ChildResult child = run_in_child([] {
+        // Twelve devices of 30-character names, each the parent of the one before.
+        static std::string names[12];
+        static Device ring[12];
+        for (size_t i = 0; i < 12; i++) {
+            names[i] = "device-with-a-long-name-" + std::to_string(100000 + i);
+            ring[i] = Device {nullptr, names[i].c_str(), nullptr, &ring[(i + 1) % 12], nullptr, nullptr};
+        }
+        const DtsDevice devices[] = {{&ring[0], "root", DTS_DEVICE_STATUS_OKAY}, END};
+        report("result", kernel_init(NO_MODULES, devices));
+    });
+    CHECK(facts_of(child).at("result") == ERROR_RESOURCE);
+    std::string expected = "kernel_init: devices in a parent cycle: ";
+    // "name -> " takes 34 characters: seven fit in the line with room for "...".
+    for (int i = 0; i < 7; i++) expected += "device-with-a-long-name-" + std::to_string(100000 + i) + " -> ";
+    expected += "...";
+    CHECK(lines_of(child, {"kernel"}).back() == LogLine {'E', "kernel", expected});
+}
+
 TEST_CASE("a listed device that is already constructed is refused and left as it was") {
     const ChildResult child = run_in_child([] {
         static Device early {nullptr, "early", nullptr, nullptr, nullptr, nullptr};
