@@ -205,6 +205,9 @@ TEST_CASE("a console UART carries the console while started and keeps its transm
         CHECK_EQ(started.transmitted(), "log line\n");
         CHECK_EQ(uart_controller_close(&started.uart.device), ERROR_NONE);
         CHECK_EQ(started.registers().ctrl, CMSDK_UART_CTRL_TX_ENABLE);
+        // Closed, the console still reaches the wire, past the device.
+        nimbra::test::console_writer(nimbra::test::console_writer_context, "more\n", 5);
+        CHECK_EQ(started.transmitted(), "log line\nmore\n");
         CHECK_EQ(uart_controller_open(&started.uart.device), ERROR_NONE);
     }
     const bool writer_cleared = nimbra::test::console_writer == nullptr;

@@ -209,9 +209,13 @@ const UartControllerApi CMSDK_UART_API = {
     .flush_input = flush_input,
 };
 
-// The console's writer: whole writes through the device, waiting as long as it takes.
+// The console's writer: whole writes through the device, waiting as long as
+// it takes; while the device is closed, straight to the registers (the
+// console keeps its transmitter), so that nothing is lost.
 void write_console(void* context, const char* data, size_t length) {
-    (void)write_bytes(static_cast<Device*>(context), reinterpret_cast<const uint8_t*>(data), length, portMAX_DELAY);
+    const error_t result =
+        write_bytes(static_cast<Device*>(context), reinterpret_cast<const uint8_t*>(data), length, portMAX_DELAY);
+    if (result != ERROR_NONE) console_write_direct(data, length);
 }
 
 void free_state(UartState* uart) {
