@@ -11,8 +11,11 @@
  * The device's configuration is a CmsdkUartDeviceConfig. A started device is
  * open at the configured baud rate. The transmitter and the receiver have a
  * lock each (a write_bytes or read_bytes stays whole; a task waiting for input
- * does not hold up output); open, close and set_config take both. With `console` set, the board's console output (stdout,
- * stderr, the log) goes through this device while it is started.
+ * does not hold up output); open, close and set_config take both.
+ *
+ * With `console` set, the board's console output (stdout, stderr, the log)
+ * goes through this device while it is started, and straight to the
+ * registers while it is closed (close leaves the console's transmitter on).
  *
  * The driver comes with platform_mps2_an385_module.
  */
