@@ -24,8 +24,8 @@ trap 'rm -f "$output"' EXIT
 
 # Runs a program through qemu.sh with $input on its console (none by
 # default); sets $status, keeps its output in $output.
-# The input waits until the board is up: the UART holds one byte, and QEMU
-# drops what arrives before the program reads.
+# The input waits until the board is up: QEMU holds back input that arrives
+# before the program has enabled the UART's receiver until more input comes.
 input=""
 run() {
     status=0
