@@ -68,6 +68,10 @@ case "$case_name" in
         run service-module-checks "-tc=*lifecycle*"
         expect 0 "test cases:  1 |  1 passed | 0 failed | 12 skipped"
         ;;
+    platform-checks)
+        run platform-checks
+        expect 0 "Status: SUCCESS!"
+        ;;
     hard-fault)
         run fault-probe hard-fault
         expect 5 "FATAL hard fault"

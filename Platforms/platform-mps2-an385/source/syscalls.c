@@ -20,9 +20,6 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-#undef errno
-extern int errno;
-
 extern char __libc_heap_start[], __libc_heap_end[];
 
 int _write(int file, const char* data, int length) {
