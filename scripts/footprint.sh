@@ -74,6 +74,16 @@ printf 'kernel above the floor, (b) - (a): flash %s KB (goal 64 KB, ratio %s), R
 printf 'service module and one service, (c) - (b): flash %s KB, RAM %s KB\n' \
     "$(kb $((flash[service] - flash[kernel])))" "$(kb $((ram[service] - ram[kernel])))"
 echo
+# The same figures as the other benchmarks print them: each beside its floor.
+for program in kernel service checks; do
+    for figure in flash ram; do
+        value=$([ $figure = flash ] && echo "${flash[$program]}" || echo "${ram[$program]}")
+        floor=$([ $figure = flash ] && echo "${flash[floor]}" || echo "${ram[floor]}")
+        printf '%s_%s %d B floor %d ratio %s\n' "$program" "$figure" "$value" "$floor" \
+            "$(awk -v v="$value" -v f="$floor" 'BEGIN { printf "%.2f", v / f }')"
+    done
+done
+echo
 echo "least free stack per task, bytes:"
 for program in "${programs[@]}"; do
     awk -v p="${label[$program]}" '$3 == "stack" { line = line sprintf(" %s %s", $4 ($5 ~ /^[0-9]+$/ ? "" : " " $5), $NF) }
