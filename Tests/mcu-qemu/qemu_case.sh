@@ -24,12 +24,23 @@ trap 'rm -f "$output"' EXIT
 
 # Runs a program through qemu.sh with $input on its console (none by
 # default); sets $status, keeps its output in $output.
-# The input waits until the board is up: QEMU holds back input that arrives
-# before the program has enabled the UART's receiver until more input comes.
+# QEMU holds back input that arrives before the program has enabled the
+# UART's receiver until more input comes: after the input, an empty line a
+# second follows until the program ends (an empty line is no command).
 input=""
+send_input() {
+    [ -n "$input" ] || return 0
+    sleep 1
+    printf '%b' "$input"
+    for _ in $(seq 60); do
+        sleep 1
+        printf '\n' || return 0
+    done
+}
 run() {
-    status=0
-    { [ -z "$input" ] || sleep 3; printf '%b' "$input"; } | NIMBRA_QEMU_TIMEOUT=120 "$root/scripts/qemu.sh" "$@" >"$output" 2>&1 || status=$?
+    # The program's status, not the input's (which ends by a broken pipe).
+    send_input 2>/dev/null | NIMBRA_QEMU_TIMEOUT=120 "$root/scripts/qemu.sh" "$@" >"$output" 2>&1
+    status=${PIPESTATUS[1]}
     cat "$output"
 }
 
