@@ -51,3 +51,19 @@ add_subdirectory(Tests/service-module)
 include(cmake/nimbra_board.cmake)
 add_subdirectory(Boards/mps2-an385)
 add_subdirectory(bench/footprint)
+
+# Every public header, compiled as C after newlib's <errno.h> (which declares
+# its own error_t), with the project's warnings: users' C units on the device.
+set(NIMBRA_DEVICE_HEADER_UNIT ${CMAKE_BINARY_DIR}/device_c_headers.c)
+set(unit_text "/* Generated: every public header of the kernel and the service module. */\n#include <errno.h>\n")
+foreach(include_dir NimbraKernel/include Modules/service-module/include)
+    file(GLOB_RECURSE headers RELATIVE ${PROJECT_SOURCE_DIR}/${include_dir} CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/${include_dir}/*.h)
+    list(SORT headers)
+    foreach(header ${headers})
+        string(APPEND unit_text "#include <${header}>\n")
+    endforeach()
+endforeach()
+file(CONFIGURE OUTPUT ${NIMBRA_DEVICE_HEADER_UNIT} CONTENT "${unit_text}")
+add_library(device_c_headers OBJECT ${NIMBRA_DEVICE_HEADER_UNIT})
+target_link_libraries(device_c_headers PRIVATE service_module)
