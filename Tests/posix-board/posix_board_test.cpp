@@ -230,7 +230,9 @@ TEST_CASE("the boot log, the device tree and a three-second demo match the recor
         {{"--virtual-clock", "--list-devices"}, "list_devices.txt"},
         {{"--virtual-clock", "--seconds", "3"}, "demo_3s.txt"},
     };
-    for (const auto& [arguments, fixture] : runs) {
+    for (const auto& run_and_fixture : runs) {
+        const std::vector<std::string>& arguments = run_and_fixture.first;
+        const std::string& fixture = run_and_fixture.second;
         CAPTURE(fixture);
         const ChildResult run = run_program(BOARD_PROGRAM, arguments);
         REQUIRE(run.exited);
