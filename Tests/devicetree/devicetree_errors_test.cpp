@@ -38,6 +38,7 @@ const std::vector<BadBoard> BAD_BOARDS = {
     {"same-name.dts", "", "two devices named 'light'"},
     {"no-children.dts", "", "a device cannot sit under wifi0"},
     {"refers-to-disabled.dts", "", "'pwms' refers to pwm1, which is disabled"},
+    {"second-root.dts", "", "\"root\" is the compatible of the root node \"/\" only"},
     {"bad-status.dts", "", "status must be \"okay\" or \"disabled\", not \"off\""},
     {"good-board.dts", "bad-overlay.overlay", "'raw-readings' has 9 items; at most 8"},
 };

@@ -13,6 +13,9 @@ import struct
 from board_errors import BoardError
 from board_tree import STANDARD_PROPERTIES
 
+# The kernel's root driver serves the top of every board's tree.
+ROOT_COMPATIBLE = "root"
+
 
 class Device:
     def __init__(self, node, binding, compatible, position):
@@ -47,6 +50,12 @@ class _Checker:
 
     def _make_devices(self, node, parent):
         device = self._device_of(node)
+        where = self.positions.property(node.path, "compatible")
+        if parent is None and device.compatible != ROOT_COMPATIBLE:
+            self.fail(where, f"/: the root node is the kernel's root device and needs compatible "
+                             f"\"{ROOT_COMPATIBLE}\", not \"{device.compatible}\"")
+        if parent is not None and device.compatible == ROOT_COMPATIBLE:
+            self.fail(where, f"{node.path}: \"{ROOT_COMPATIBLE}\" is the compatible of the root node \"/\" only")
         if parent is not None and not parent.binding.children:
             self.fail(device.position, f"{node.path}: a device cannot sit under {parent.name} "
                                        f"('{parent.compatible}' devices have no children)")
