@@ -96,3 +96,17 @@ TEST_CASE("a device that refers to one written after it comes after that one") {
     CHECK(list[1].find("&late_pwm_device") == 1);
     CHECK(list[2].find("&early_light_device") == 1);
 }
+
+TEST_CASE("a plain phandle fills its field with the device, and must point at the kind its binding names") {
+    const std::vector<std::string> bindings = {case_path("bindings")};
+    const auto good = generate("phandles", case_path("bad/good-board.dts"), {case_path("overlays/phandles.overlay")}, bindings);
+    REQUIRE(good.run.exit_code == 0);
+    CHECK(good.source.find("const PwmBacklightConfig follower_config {.pwm = &pwm2_device};") != std::string::npos);
+
+    const std::string overlay = case_path("overlays/phandle-wrong-kind.overlay");
+    const auto bad = generate("phandles", case_path("bad/good-board.dts"), {overlay}, bindings);
+    REQUIRE(bad.run.exited);
+    CHECK(bad.run.exit_code == 1);
+    const std::string place = overlay + ":" + std::to_string(devicetree_test::line_of(overlay, "ERROR")) + ": error: ";
+    CHECK_MESSAGE(bad.run.err.find(place + "/misled: 'pwm' needs a pwm provider, but gpio0") == 0, bad.run.err);
+}
