@@ -63,7 +63,7 @@ TEST_CASE("the posix-sim board gives the same source on every run, one commented
 }
 
 TEST_CASE("an overlay switches a controller off with the devices under it and adds a device after the board's") {
-    const auto generated = generate("overlaid", case_path("bad/good-board.dts"),
+    const auto generated = generate("overlaid", case_path("minimal-board.dts"),
                                     {case_path("overlays/disable-and-add.overlay")});
     REQUIRE(generated.run.exit_code == 0);
     CHECK(device_list(generated.source) == std::vector<std::string> {
@@ -99,12 +99,12 @@ TEST_CASE("a device that refers to one written after it comes after that one") {
 
 TEST_CASE("a plain phandle fills its field with the device, and must point at the kind its binding names") {
     const std::vector<std::string> bindings = {case_path("bindings")};
-    const auto good = generate("phandles", case_path("bad/good-board.dts"), {case_path("overlays/phandles.overlay")}, bindings);
+    const auto good = generate("phandles", case_path("minimal-board.dts"), {case_path("overlays/phandles.overlay")}, bindings);
     REQUIRE(good.run.exit_code == 0);
     CHECK(good.source.find("const PwmBacklightConfig follower_config {.pwm = &pwm2_device};") != std::string::npos);
 
     const std::string overlay = case_path("overlays/phandle-wrong-kind.overlay");
-    const auto bad = generate("phandles", case_path("bad/good-board.dts"), {overlay}, bindings);
+    const auto bad = generate("phandles", case_path("minimal-board.dts"), {overlay}, bindings);
     REQUIRE(bad.run.exited);
     CHECK(bad.run.exit_code == 1);
     const std::string place = overlay + ":" + std::to_string(devicetree_test::line_of(overlay, "ERROR")) + ": error: ";
