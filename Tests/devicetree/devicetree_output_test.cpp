@@ -110,3 +110,10 @@ TEST_CASE("a plain phandle fills its field with the device, and must point at th
     const std::string place = overlay + ":" + std::to_string(devicetree_test::line_of(overlay, "ERROR")) + ": error: ";
     CHECK_MESSAGE(bad.run.err.find(place + "/misled: 'pwm' needs a pwm provider, but gpio0") == 0, bad.run.err);
 }
+
+TEST_CASE("a string may hold comment marks, braces, quotes, backslashes and UTF-8, and comes out as the same C string") {
+    const auto generated = generate("odd_string", case_path("odd-string.dts"));
+    REQUIRE(generated.run.exit_code == 0);
+    CHECK_MESSAGE(generated.source.find("{.model = \"a /* b */ {\\\"q\\\"} \\\\ \\303\\251\"}") != std::string::npos,
+                  generated.source);
+}
