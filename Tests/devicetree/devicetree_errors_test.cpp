@@ -65,6 +65,14 @@ TEST_CASE("each bad board stops the generator at the file and line of its mistak
     }
 }
 
+TEST_CASE("a mistake removes the source an earlier run wrote") {
+    REQUIRE(generate("again", case_path("minimal-board.dts")).run.exit_code == 0);
+    const auto generated = generate("again", case_path("minimal-board.dts"), {case_path("bad/bad-overlay.overlay")},
+                                    {}, false);
+    CHECK(generated.run.exit_code == 1);
+    CHECK(generated.source.empty());
+}
+
 TEST_CASE("a binding with a mistake stops the generator with the binding's file") {
     const auto generated = generate("bad", case_path("minimal-board.dts"), {}, {case_path("bad-bindings")});
     REQUIRE(generated.run.exited);
