@@ -82,9 +82,12 @@ class _Checker:
                       f"no binding file names it")
         device = Device(node, self.bindings[compatible], compatible, position)
         status = node.strings("status")
-        if status and status not in (["okay"], ["ok"], ["disabled"]):
+        if "status" in node.properties and (self.positions.form(node.path, "status") != "string" or
+                                            status not in (["okay"], ["ok"], ["disabled"])):
+            written = f"\"{status[0]}\"" if len(status) == 1 and \
+                self.positions.form(node.path, "status") == "string" else "something else"
             self.fail(self.positions.property(node.path, "status"),
-                      f"{node.path}: status must be \"okay\" or \"disabled\", not \"{', '.join(status)}\"")
+                      f"{node.path}: status must be \"okay\" or \"disabled\", not {written}")
         device.disabled = status == ["disabled"]
         return device
 
