@@ -38,6 +38,8 @@ const std::vector<BadBoard> BAD_BOARDS = {
     {"bad/wrong-entry-count.dts", "", "'pwms' needs 3 entries (red, green, blue), not 2"},
     {"bad/same-name.dts", "", "two devices named 'light'"},
     {"bad/no-children.dts", "", "a device cannot sit under wifi0"},
+    {"bad/shared-output.dts", "", "'pwms': pwm0 already serves /pwm0/backlight ("},
+    {"bad/shared-pin.dts", "", "'gpios': gpio 5 of gpio0 already serves /gpio0/hog ("},
     {"bad/refers-to-disabled.dts", "", "'pwms' refers to pwm1, which is disabled"},
     {"bad/second-root.dts", "", "\"root\" is the compatible of the root node \"/\" only"},
     {"bad/bad-status.dts", "", "status must be \"okay\" or \"disabled\", not \"off\""},

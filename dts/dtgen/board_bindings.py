@@ -5,7 +5,7 @@ required, default, enum, const, description, specifier-space, and the
 "<space>-cells" lists of a provider), with a few keys of our own: under
 "nimbra:" the C side of the driver (the header to include, the configuration
 record, the module that brings the driver, whether devices may sit under
-it), and on a property the configuration field it fills ("field"), C values
+it, whether each of its pins or outputs serves one device only), and on a property the configuration field it fills ("field"), C values
 for a string enum ("field-values") and limits ("minimum", "maximum",
 "max-items", "less-than").
 """
@@ -22,7 +22,7 @@ PROPERTY_KEYS = {
     "field", "field-values", "minimum", "maximum", "max-items", "less-than", "deprecated",
 }
 TOP_KEYS = {"description", "title", "compatible", "properties", "nimbra"}
-NIMBRA_KEYS = {"include", "config", "module", "module-include", "children"}
+NIMBRA_KEYS = {"include", "config", "module", "module-include", "children", "exclusive"}
 U32_MAX = 0xFFFFFFFF
 
 
@@ -116,6 +116,8 @@ class Binding:
         self.module = nimbra.get("module")
         self.module_include = nimbra.get("module-include")
         self.children = bool(nimbra.get("children", False))
+        # Each of its pins or outputs serves at most one started device.
+        self.exclusive = bool(nimbra.get("exclusive", False))
         self.properties = {}
         for name, spec in (document.get("properties") or {}).items():
             if not isinstance(spec, dict):

@@ -31,6 +31,9 @@ class Device:
         self.fields = []
         # (Device, property name) for every phandle in its properties
         self.references = []
+        # (provider Device, specifier space, first cell or None, property name)
+        # for every provider it names
+        self.uses = []
 
 
 class _Checker:
@@ -158,6 +161,23 @@ class _Checker:
                     self.fail(self.positions.property(device.node.path, name),
                               f"{device.node.path}: '{name}' refers to {target.name}, which is disabled")
 
+    def check_exclusive_uses(self):
+        """A pin or output of an exclusive provider serves one started device."""
+        users = {}
+        for device in self.devices:
+            if device.disabled:
+                continue
+            for target, space, cell, name in device.uses:
+                if not target.binding.exclusive:
+                    continue
+                key = (id(target), space, cell)
+                other = users.setdefault(key, device)
+                if other is not device:
+                    what = f"{space} {cell} of {target.name}" if cell is not None else target.name
+                    self.fail(self.positions.property(device.node.path, name),
+                              f"{device.node.path}: '{name}': {what} already serves {other.node.path} "
+                              f"({other.position.text()}); it can serve one device")
+
     def ordered(self):
         key = {}
         for index, device in enumerate(self.devices):
@@ -194,4 +214,5 @@ def check_board(root, by_phandle, positions, bindings, line_order):
     for device in checker.devices:
         checker.check_properties(device)
     checker.check_states()
+    checker.check_exclusive_uses()
     return checker.ordered()

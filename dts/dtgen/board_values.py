@@ -61,7 +61,10 @@ class PropertyValues:
         if prop.type == "phandle":
             if len(cells) != 1:
                 wrong("one reference, e.g. <&node>")
-            return [(self._target(device, prop, cells[0], where), [])]
+            target = self._target(device, prop, cells[0], where)
+            if prop.specifier_space is not None:
+                device.uses.append((target, prop.specifier_space, None, prop.name))
+            return [(target, [])]
         return self._specifiers(device, prop, cells, where)
 
     def _check_number(self, where, path, name, value, limits):
@@ -109,6 +112,7 @@ class PropertyValues:
             for cell, value in zip(specifier, values):
                 self._check_number(where, device.node.path, f"{prop.name}' cell '{cell.name}", value, _Limits(cell))
             entries.append((target, values))
+            device.uses.append((target, prop.specifier_space, values[0] if values else None, prop.name))
             index += 1 + len(specifier)
         self._check_count(where, device.node.path, prop, len(entries), "entries")
         return entries
