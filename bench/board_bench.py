@@ -13,7 +13,8 @@ machine itself does for the same work, measured in the same run:
                             the same program with --help (start and exit, no boot)
   boot_before_ms            the same for OLD_BOARD_PROGRAM (a build of the
                             board before it came from devicetree), when given
-Each is the median of several runs.
+Each is the median of several runs (15 of the generator, 101 of a boot),
+the commands of a figure taken in turns.
 """
 
 import argparse
@@ -27,15 +28,18 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DTS = os.path.join(ROOT, "dts")
 RUNS = 15
+BOOT_RUNS = 101
 
 
-def median_ms(command, runs=RUNS):
-    times = []
+def medians_ms(commands, runs=RUNS):
+    """The median time of each command, run in turns so that the machine's load weighs on all alike."""
+    times = [[] for _ in commands]
     for _ in range(runs):
-        started = time.perf_counter()
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times.append((time.perf_counter() - started) * 1000)
-    return statistics.median(times)
+        for index, command in enumerate(commands):
+            started = time.perf_counter()
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+            times[index].append((time.perf_counter() - started) * 1000)
+    return [statistics.median(series) for series in times]
 
 
 def report(name, value, floor):
@@ -43,7 +47,7 @@ def report(name, value, floor):
 
 
 def thousand_node_board(path):
-    """Root, 100 GPIO controllers, 100 PWMs, 399 GPIO and 400 PWM backlights: 1,000 nodes."""
+    """Root, 100 GPIO controllers with 399 backlights, 250 PWMs with a backlight each: 1,000 nodes."""
     lines = ["/dts-v1/;", "/ {", '\tcompatible = "root";', '\tmodel = "bench";']
     for index in range(100):
         lines += [f"\tgpio{index}: gpio{index} {{", '\t\tcompatible = "posix,sim-gpio";', "\t\tgpio-controller;",
@@ -51,11 +55,11 @@ def thousand_node_board(path):
         for light in range(4 if index < 99 else 3):
             lines += [f"\t\tlight-{index}-{light} {{", '\t\t\tcompatible = "gpio-backlight";',
                       f"\t\t\tgpios = <&gpio{index} {light} 0>;", "\t\t\tdefault-on;", "\t\t};"]
-        lines += ["\t};", f"\tpwm{index}: pwm{index} {{", '\t\tcompatible = "posix,sim-pwm";', "\t\t#pwm-cells = <0>;"]
-        for light in range(4):
-            lines += [f"\t\tdimmer-{index}-{light} {{", '\t\t\tcompatible = "pwm-backlight";',
-                      f"\t\t\tpwms = <&pwm{index}>;", "\t\t\tdefault-brightness = <100>;", "\t\t};"]
         lines += ["\t};"]
+    for index in range(250):
+        lines += [f"\tpwm{index}: pwm{index} {{", '\t\tcompatible = "posix,sim-pwm";', "\t\t#pwm-cells = <0>;",
+                  f"\t\tdimmer-{index} {{", '\t\t\tcompatible = "pwm-backlight";', f"\t\t\tpwms = <&pwm{index}>;",
+                  "\t\t\tdefault-brightness = <100>;", "\t\t};", "\t};"]
     lines += ["};", ""]
     with open(path, "w") as stream:
         stream.write("\n".join(lines))
@@ -68,7 +72,7 @@ def generator_figures(name, dts, work):
     floor = ["sh", "-c", f'cpp -nostdinc -undef -x assembler-with-cpp -I "{os.path.dirname(dts)}" -I "{DTS}" '
                          f'-I "{DTS}/include" "{dts}" -o "{preprocessed}" && dtc -q -I dts -O dtb -o /dev/null '
                          f'"{preprocessed}"']
-    report(f"generator_{name}_ms", median_ms(generator), median_ms(floor))
+    report(f"generator_{name}_ms", *medians_ms([generator, floor]))
 
 
 def main():
@@ -81,10 +85,13 @@ def main():
         big = os.path.join(work, "thousand.dts")
         thousand_node_board(big)
         generator_figures("1000_nodes", big, work)
-    for name, program in (("boot", options.board_program), ("boot_before", options.before)):
-        if program:
-            report(f"{name}_ms", median_ms([program, "--list-devices", "--virtual-clock"]),
-                   median_ms([program, "--help"]))
+    programs = [("boot", options.board_program)] + ([("boot_before", options.before)] if options.before else [])
+    commands = []
+    for _, program in programs:
+        commands += [[program, "--list-devices", "--virtual-clock"], [program, "--help"]]
+    times = medians_ms(commands, BOOT_RUNS)
+    for index, (name, _) in enumerate(programs):
+        report(f"{name}_ms", times[2 * index], times[2 * index + 1])
 
 
 main()

@@ -63,7 +63,7 @@ TEST_CASE("the posix-sim board gives the same source on every run, one commented
 }
 
 TEST_CASE("an overlay switches a controller off with the devices under it and adds a device after the board's") {
-    const auto generated = generate("overlaid", case_path("bad/good-board.dts"),
+    const auto generated = generate("overlaid", case_path("minimal-board.dts"),
                                     {case_path("overlays/disable-and-add.overlay")});
     REQUIRE(generated.run.exit_code == 0);
     CHECK(device_list(generated.source) == std::vector<std::string> {
@@ -95,4 +95,25 @@ TEST_CASE("a device that refers to one written after it comes after that one") {
     REQUIRE(list.size() == 4);
     CHECK(list[1].find("&late_pwm_device") == 1);
     CHECK(list[2].find("&early_light_device") == 1);
+}
+
+TEST_CASE("a plain phandle fills its field with the device, and must point at the kind its binding names") {
+    const std::vector<std::string> bindings = {case_path("bindings")};
+    const auto good = generate("phandles", case_path("minimal-board.dts"), {case_path("overlays/phandles.overlay")}, bindings);
+    REQUIRE(good.run.exit_code == 0);
+    CHECK(good.source.find("const PwmBacklightConfig follower_config {.pwm = &pwm2_device};") != std::string::npos);
+
+    const std::string overlay = case_path("overlays/phandle-wrong-kind.overlay");
+    const auto bad = generate("phandles", case_path("minimal-board.dts"), {overlay}, bindings);
+    REQUIRE(bad.run.exited);
+    CHECK(bad.run.exit_code == 1);
+    const std::string place = overlay + ":" + std::to_string(devicetree_test::line_of(overlay, "ERROR")) + ": error: ";
+    CHECK_MESSAGE(bad.run.err.find(place + "/misled: 'pwm' needs a pwm provider, but gpio0") == 0, bad.run.err);
+}
+
+TEST_CASE("a string may hold comment marks, braces, quotes, backslashes and UTF-8, and comes out as the same C string") {
+    const auto generated = generate("odd_string", case_path("odd-string.dts"));
+    REQUIRE(generated.run.exit_code == 0);
+    CHECK_MESSAGE(generated.source.find("{.model = \"a /* b */ {\\\"q\\\"} \\\\ \\303\\251\"}") != std::string::npos,
+                  generated.source);
 }

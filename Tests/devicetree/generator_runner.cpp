@@ -8,9 +8,9 @@
 namespace devicetree_test {
 
 Generated generate(const std::string& name, const std::string& dts, const std::vector<std::string>& overlays,
-                   const std::vector<std::string>& bindings) {
+                   const std::vector<std::string>& bindings, bool fresh) {
     const std::string out = std::string(BOARD_OUT) + "/" + name;
-    std::filesystem::remove_all(out);
+    if (fresh) std::filesystem::remove_all(out);
     std::vector<std::string> arguments = {BOARD_GENERATOR, "--name", name, "--dts", dts, "--out-dir", out};
     for (const std::string& overlay : overlays) {
         arguments.push_back("--overlay");

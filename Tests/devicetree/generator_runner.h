@@ -16,9 +16,10 @@ struct Generated {
 };
 
 // `name` names the output folder under BOARD_OUT and the board's C name;
-// `bindings` are searched before the built-in ones.
+// `bindings` are searched before the built-in ones. The folder is emptied
+// first unless `fresh` is false.
 Generated generate(const std::string& name, const std::string& dts, const std::vector<std::string>& overlays = {},
-                   const std::vector<std::string>& bindings = {});
+                   const std::vector<std::string>& bindings = {}, bool fresh = true);
 
 // The path of a file of this test folder.
 std::string case_path(const std::string& file);

@@ -224,13 +224,19 @@ TEST_CASE("a bad command line gives the usage on standard error and exit status 
 // The fixtures were recorded from the board's earlier hand-written device
 // list: the board from its devicetree must boot the same devices in the same
 // order, bound to the same drivers, under the same parents, in the same
-// states, and the demo must see the same configuration.
+// states, and the demo must see the same configuration. After a deliberate
+// change of the boot, record them again from the same runs, stripped as
+// without_colours_and_times strips them:
+//   nimbra-posix-board --virtual-clock --list-devices |
+//     sed -e 's/\x1b\[[0-9;]*m//g' -e 's/^ \([EWIDV]\) ([0-9]*) / \1 /'
 TEST_CASE("the boot log, the device tree and a three-second demo match the recorded board") {
     const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
         {{"--virtual-clock", "--list-devices"}, "list_devices.txt"},
         {{"--virtual-clock", "--seconds", "3"}, "demo_3s.txt"},
     };
-    for (const auto& [arguments, fixture] : runs) {
+    for (const auto& run_and_fixture : runs) {
+        const std::vector<std::string>& arguments = run_and_fixture.first;
+        const std::string& fixture = run_and_fixture.second;
         CAPTURE(fixture);
         const ChildResult run = run_program(BOARD_PROGRAM, arguments);
         REQUIRE(run.exited);

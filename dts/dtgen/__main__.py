@@ -6,7 +6,7 @@
 Preprocesses and compiles the board (and its overlays, in order) with cpp
 and dtc, checks every node against the bindings and writes DIR/NAME.h,
 DIR/NAME.cpp and DIR/NAME.dtb. A mistake prints "file:line: error: ..."
-and exits with 1, writing nothing. The built-in bindings (dts/bindings) are
+and exits with 1, leaving no source. The built-in bindings (dts/bindings) are
 searched after the given directories, and dts/ and dts/include/ are on the
 include path after the given ones.
 """
@@ -62,6 +62,11 @@ def main():
                               compiled.line_order)
     except BoardError as error:
         print(error, file=sys.stderr)
+        # No source of an earlier run may stay to be built as if it were this board's.
+        for suffix in (".h", ".cpp"):
+            path = os.path.join(options.out_dir, options.name + suffix)
+            if os.path.exists(path):
+                os.remove(path)
         return 1
     sources = " + ".join(os.path.basename(path) for path in [options.dts] + options.overlay)
     write(os.path.join(options.out_dir, f"{options.name}.h"), header_text(options.name, sources))

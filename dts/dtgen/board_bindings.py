@@ -5,7 +5,7 @@ required, default, enum, const, description, specifier-space, and the
 "<space>-cells" lists of a provider), with a few keys of our own: under
 "nimbra:" the C side of the driver (the header to include, the configuration
 record, the module that brings the driver, whether devices may sit under
-it), and on a property the configuration field it fills ("field"), C values
+it, whether each of its pins or outputs serves one device only), and on a property the configuration field it fills ("field"), C values
 for a string enum ("field-values") and limits ("minimum", "maximum",
 "max-items", "less-than").
 """
@@ -22,7 +22,7 @@ PROPERTY_KEYS = {
     "field", "field-values", "minimum", "maximum", "max-items", "less-than", "deprecated",
 }
 TOP_KEYS = {"description", "title", "compatible", "properties", "nimbra"}
-NIMBRA_KEYS = {"include", "config", "module", "module-include", "children"}
+NIMBRA_KEYS = {"include", "config", "module", "module-include", "children", "exclusive"}
 U32_MAX = 0xFFFFFFFF
 
 
@@ -34,21 +34,21 @@ class Cell:
 
 
 class Property:
-    def __init__(self, name, spec, where):
+    def __init__(self, name, entry, where):
         self.name = name
-        self.type = spec.get("type")
-        self.required = bool(spec.get("required", False))
-        self.default = spec.get("default")
-        self.enum = spec.get("enum")
-        self.const = spec.get("const")
-        self.description = spec.get("description", "")
-        self.field = spec.get("field")
-        self.field_values = spec.get("field-values")
-        self.minimum = spec.get("minimum", 0)
-        self.maximum = spec.get("maximum", U32_MAX)
-        self.max_items = spec.get("max-items")
-        self.less_than = spec.get("less-than")
-        space = spec.get("specifier-space")
+        self.type = entry.get("type")
+        self.required = bool(entry.get("required", False))
+        self.default = entry.get("default")
+        self.enum = entry.get("enum")
+        self.const = entry.get("const")
+        self.description = entry.get("description", "")
+        self.field = entry.get("field")
+        self.field_values = entry.get("field-values")
+        self.minimum = entry.get("minimum", 0)
+        self.maximum = entry.get("maximum", U32_MAX)
+        self.max_items = entry.get("max-items")
+        self.less_than = entry.get("less-than")
+        space = entry.get("specifier-space")
         if space is None and self.type == "phandle-array":
             # Zephyr's rule: "pwms" -> "pwm", "io-channels" -> "io-channel".
             space = name[:-1] if name.endswith("s") else name
@@ -116,14 +116,16 @@ class Binding:
         self.module = nimbra.get("module")
         self.module_include = nimbra.get("module-include")
         self.children = bool(nimbra.get("children", False))
+        # Each of its pins or outputs serves at most one started device.
+        self.exclusive = bool(nimbra.get("exclusive", False))
         self.properties = {}
-        for name, spec in (document.get("properties") or {}).items():
-            if not isinstance(spec, dict):
+        for name, entry in (document.get("properties") or {}).items():
+            if not isinstance(entry, dict):
                 _fail(where, f"property '{name}' must be a mapping")
-            unknown = set(spec) - PROPERTY_KEYS
+            unknown = set(entry) - PROPERTY_KEYS
             if unknown:
                 _fail(where, f"property '{name}': unknown key '{sorted(unknown)[0]}'")
-            self.properties[name] = Property(name, spec, where)
+            self.properties[name] = Property(name, entry, where)
         if self.config is None and any(p.field for p in self.properties.values()):
             _fail(where, "properties fill fields but 'nimbra: config' names no record")
 

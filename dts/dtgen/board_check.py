@@ -8,10 +8,13 @@ its parent and after every device it refers to.
 
 import heapq
 import re
-import struct
 
 from board_errors import BoardError
 from board_tree import STANDARD_PROPERTIES
+from board_values import PropertyValues
+
+# The kernel's root driver serves the top of every board's tree.
+ROOT_COMPATIBLE = "root"
 
 
 class Device:
@@ -28,17 +31,20 @@ class Device:
         self.fields = []
         # (Device, property name) for every phandle in its properties
         self.references = []
+        # (provider Device, specifier space, first cell or None, property name)
+        # for every provider it names
+        self.uses = []
 
 
 class _Checker:
     def __init__(self, root, by_phandle, positions, bindings, line_order):
-        self.by_phandle = by_phandle
         self.positions = positions
         self.bindings = bindings
         self.line_order = line_order
         self.devices = []
         self.by_node = {}
         self._make_devices(root, None)
+        self.values = PropertyValues(positions, by_phandle, self.by_node)
 
     def fail(self, position, message):
         raise BoardError(position, message)
@@ -47,6 +53,12 @@ class _Checker:
 
     def _make_devices(self, node, parent):
         device = self._device_of(node)
+        where = self.positions.property(node.path, "compatible")
+        if parent is None and device.compatible != ROOT_COMPATIBLE:
+            self.fail(where, f"/: the root node is the kernel's root device and needs compatible "
+                             f"\"{ROOT_COMPATIBLE}\", not \"{device.compatible}\"")
+        if parent is not None and device.compatible == ROOT_COMPATIBLE:
+            self.fail(where, f"{node.path}: \"{ROOT_COMPATIBLE}\" is the compatible of the root node \"/\" only")
         if parent is not None and not parent.binding.children:
             self.fail(device.position, f"{node.path}: a device cannot sit under {parent.name} "
                                        f"('{parent.compatible}' devices have no children)")
@@ -73,9 +85,12 @@ class _Checker:
                       f"no binding file names it")
         device = Device(node, self.bindings[compatible], compatible, position)
         status = node.strings("status")
-        if status and status not in (["okay"], ["ok"], ["disabled"]):
+        if "status" in node.properties and (self.positions.form(node.path, "status") != "string" or
+                                            status not in (["okay"], ["ok"], ["disabled"])):
+            written = f"\"{status[0]}\"" if len(status) == 1 and \
+                self.positions.form(node.path, "status") == "string" else "something else"
             self.fail(self.positions.property(node.path, "status"),
-                      f"{node.path}: status must be \"okay\" or \"disabled\", not \"{', '.join(status)}\"")
+                      f"{node.path}: status must be \"okay\" or \"disabled\", not {written}")
         device.disabled = status == ["disabled"]
         return device
 
@@ -113,148 +128,23 @@ class _Checker:
         values = {}
         for prop in binding.properties.values():
             if prop.name in node.properties:
-                values[prop.name] = self._value(device, prop)
+                values[prop.name] = self.values.value(device, prop)
             elif prop.required:
                 self.fail(device.position, f"{node.path}: missing required property '{prop.name}' "
                                            f"of '{device.compatible}'")
             elif prop.default is not None:
-                values[prop.name] = self._checked_default(device, prop)
+                values[prop.name] = self.values.default(prop)
             elif prop.type == "boolean":
                 values[prop.name] = False
             else:
                 continue
-            device.fields += self._fields(device, prop, values[prop.name])
+            device.fields += self.values.fields(device, prop, values[prop.name])
         for prop in binding.properties.values():
             if prop.less_than and prop.name in values and prop.less_than in values:
                 if not values[prop.name] < values[prop.less_than]:
                     self.fail(self.positions.property(node.path, prop.name),
                               f"{node.path}: '{prop.name}' ({values[prop.name]}) must be below "
                               f"'{prop.less_than}' ({values[prop.less_than]})")
-
-    def _checked_default(self, device, prop):
-        value = prop.default
-        if prop.type == "array" and not isinstance(value, list):
-            value = [value]
-        return value
-
-    def _value(self, device, prop):
-        path = device.node.path
-        raw = device.node.properties[prop.name]
-        form = self.positions.form(path, prop.name)
-        where = self.positions.property(path, prop.name)
-
-        def wrong(expected):
-            self.fail(where, f"{path}: '{prop.name}' must be {expected}")
-
-        if prop.type == "boolean":
-            if raw:
-                wrong(f"a boolean: write '{prop.name};' with no value")
-            return True
-        if prop.type == "string":
-            if form != "string" or raw.count(b"\0") != 1:
-                wrong('one string, e.g. "text"')
-            value = raw[:-1].decode("utf-8", "replace")
-            if prop.enum is not None and value not in prop.enum:
-                self.fail(where, f"{path}: '{prop.name}' is \"{value}\"; allowed: "
-                                 + ", ".join(f'"{item}"' for item in prop.enum))
-            return value
-        if form != "cells" or len(raw) % 4 != 0 or not raw:
-            wrong({"int": "one cell, e.g. <1>", "array": "cells, e.g. <1 2 3>",
-                   "phandle": "a reference, e.g. <&node>",
-                   "phandle-array": "references with their cells, e.g. <&node 1>"}[prop.type])
-        cells = list(struct.unpack(f">{len(raw) // 4}I", raw))
-        if prop.type == "int":
-            if len(cells) != 1:
-                wrong("one cell, e.g. <1>")
-            self._check_number(where, path, prop.name, cells[0], prop)
-            return cells[0]
-        if prop.type == "array":
-            for cell in cells:
-                self._check_number(where, path, prop.name, cell, prop)
-            self._check_count(where, path, prop, len(cells), "items")
-            return cells
-        if prop.type == "phandle":
-            if len(cells) != 1:
-                wrong("one reference, e.g. <&node>")
-            return [(self._target(device, prop, cells[0], where), [])]
-        return self._specifiers(device, prop, cells, where)
-
-    def _check_number(self, where, path, name, value, limits):
-        if limits.const is not None and value != limits.const:
-            self.fail(where, f"{path}: '{name}' must be {limits.const}, not {value}")
-        if limits.enum is not None and value not in limits.enum:
-            self.fail(where, f"{path}: '{name}' is {value}; allowed: {', '.join(map(str, limits.enum))}")
-        if value < limits.minimum:
-            self.fail(where, f"{path}: '{name}' is out of range: {value} is below the minimum {limits.minimum}")
-        if value > limits.maximum:
-            self.fail(where, f"{path}: '{name}' is out of range: {value} is above the maximum {limits.maximum}")
-
-    def _check_count(self, where, path, prop, count, what):
-        fields = prop.fields()
-        if len(fields) > 1 and count != len(fields):
-            self.fail(where, f"{path}: '{prop.name}' needs {len(fields)} {what} ({', '.join(fields)}), not {count}")
-        if prop.max_items is not None and count > prop.max_items:
-            self.fail(where, f"{path}: '{prop.name}' has {count} {what}; at most {prop.max_items}")
-        if len(fields) == 1 and prop.type == "phandle-array" and count != 1:
-            self.fail(where, f"{path}: '{prop.name}' needs 1 entry, not {count}")
-
-    def _target(self, device, prop, phandle, where):
-        node = self.by_phandle.get(phandle)
-        if node is None or id(node) not in self.by_node:
-            self.fail(where, f"{device.node.path}: '{prop.name}' refers to no device (phandle {phandle})")
-        target = self.by_node[id(node)]
-        space = prop.specifier_space
-        if space is not None and space not in target.binding.cells:
-            self.fail(where, f"{device.node.path}: '{prop.name}' needs a {space} provider, but "
-                             f"{target.name} ('{target.compatible}') is not one (its binding has no {space}-cells)")
-        device.references.append((target, prop.name))
-        return target
-
-    def _specifiers(self, device, prop, cells, where):
-        entries = []
-        index = 0
-        while index < len(cells):
-            target = self._target(device, prop, cells[index], where)
-            specifier = target.binding.cells[prop.specifier_space]
-            values = cells[index + 1: index + 1 + len(specifier)]
-            if len(values) != len(specifier):
-                self.fail(where, f"{device.node.path}: '{prop.name}': {target.name} takes "
-                                 f"{len(specifier)} cell(s) after the reference ({', '.join(c.name for c in specifier)}), "
-                                 f"not {len(values)}")
-            for cell, value in zip(specifier, values):
-                self._check_number(where, device.node.path, f"{prop.name}' cell '{cell.name}", value, _Limits(cell))
-            entries.append((target, values))
-            index += 1 + len(specifier)
-        self._check_count(where, device.node.path, prop, len(entries), "entries")
-        return entries
-
-    # Fields --------------------------------------------------------------
-
-    def _fields(self, device, prop, value):
-        fields = prop.fields()
-        if not fields:
-            return []
-        if prop.type == "boolean":
-            return [(fields[0], "true" if value else "false")]
-        if prop.type == "int":
-            return [(fields[0], str(value))]
-        if prop.type == "string":
-            if prop.field_values is not None:
-                return [(fields[0], prop.field_values[prop.enum.index(value)])]
-            return [(fields[0], _c_string(value))]
-        if prop.type == "array":
-            if len(fields) == 1:
-                return [(fields[0], "{" + ", ".join(map(str, value)) + "}")]
-            return [(field, str(item)) for field, item in zip(fields, value)]
-        result = []
-        for field, (target, values) in zip(fields, value):
-            specifier = target.binding.cells.get(prop.specifier_space, [])
-            if not specifier:
-                result.append((field, f"&{target.symbol}"))
-                continue
-            result.append((f"{field}.controller", f"&{target.symbol}"))
-            result += [(f"{field}.{cell.name}", str(item)) for cell, item in zip(specifier, values)]
-        return result
 
     # States and order ----------------------------------------------------
 
@@ -270,6 +160,23 @@ class _Checker:
                 if target.disabled:
                     self.fail(self.positions.property(device.node.path, name),
                               f"{device.node.path}: '{name}' refers to {target.name}, which is disabled")
+
+    def check_exclusive_uses(self):
+        """A pin or output of an exclusive provider serves one started device."""
+        users = {}
+        for device in self.devices:
+            if device.disabled:
+                continue
+            for target, space, cell, name in device.uses:
+                if not target.binding.exclusive:
+                    continue
+                key = (id(target), space, cell)
+                other = users.setdefault(key, device)
+                if other is not device:
+                    what = f"{space} {cell} of {target.name}" if cell is not None else target.name
+                    self.fail(self.positions.property(device.node.path, name),
+                              f"{device.node.path}: '{name}': {what} already serves {other.node.path} "
+                              f"({other.position.text()}); it can serve one device")
 
     def ordered(self):
         key = {}
@@ -300,28 +207,6 @@ class _Checker:
         return order
 
 
-class _Limits:
-    def __init__(self, cell):
-        self.const = None
-        self.enum = None
-        self.minimum = cell.minimum
-        self.maximum = cell.maximum
-
-
-def _c_string(text):
-    """A C string literal; bytes outside printable ASCII become octal escapes."""
-    out = []
-    for byte in text.encode("utf-8"):
-        char = chr(byte)
-        if char in '"\\':
-            out.append("\\" + char)
-        elif 0x20 <= byte < 0x7F:
-            out.append(char)
-        else:
-            out.append(f"\\{byte:03o}")
-    return '"' + "".join(out) + '"'
-
-
 def check_board(root, by_phandle, positions, bindings, line_order):
     """The board's devices in kernel_init's order; a BoardError at the first mistake."""
     checker = _Checker(root, by_phandle, positions, bindings, line_order)
@@ -329,4 +214,5 @@ def check_board(root, by_phandle, positions, bindings, line_order):
     for device in checker.devices:
         checker.check_properties(device)
     checker.check_states()
+    checker.check_exclusive_uses()
     return checker.ordered()

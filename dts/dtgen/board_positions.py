@@ -11,7 +11,6 @@ import re
 
 from board_errors import Position
 
-_ANNOTATION = re.compile(r"^(.*?)\s*/\* (.*) \*/$")
 _PLACE = re.compile(r"^(.+):(\d+):(\d+)-(\d+):(\d+)$")
 
 
@@ -59,10 +58,12 @@ class BoardPositions:
     def _read(self, text):
         stack = []
         for raw in text.splitlines():
-            match = _ANNOTATION.match(raw.strip())
-            if not match:
+            line = raw.strip()
+            # The annotation is the line's last comment; a string value may hold "/*" too.
+            start = line.rfind("/* ")
+            if start < 0 or not line.endswith(" */"):
                 continue
-            body, annotation = match.group(1), match.group(2)
+            body, annotation = line[:start].rstrip(), line[start + 3: -3]
             if body.endswith("{"):
                 name = body[:-1].strip().split(" ")[-1]
                 stack.append(name)

@@ -11,7 +11,7 @@ import os
 import re
 import subprocess
 
-from board_errors import BoardError, Position
+from board_errors import BoardError
 
 
 class CompiledBoard:
