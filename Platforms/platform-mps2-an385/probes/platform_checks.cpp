@@ -1,8 +1,11 @@
 // Cases of what the platform gives the C library on the device, run under
 // QEMU: the malloc family on the RTOS heap, the bounded _sbrk, the clock from
-// the tick, no files, and the console's descriptors.
+// the tick, no files, the console's descriptors; and a kernel thread's stack
+// counted in the RTOS's own stack words.
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest/doctest.h>
+
+#include "nimbra/concurrent/thread.h"
 
 #include <FreeRTOS.h>
 #include <task.h>
@@ -124,6 +127,30 @@ TEST_CASE("C++ allocation goes to the same heap") {
     CHECK_LT(xPortGetFreeHeapSize(), before);
     delete[] numbers;
     CHECK_EQ(xPortGetFreeHeapSize(), before);
+}
+
+namespace {
+
+// While it runs: the least free stack of the thread itself, in bytes.
+uint64_t stack_space_seen = 0;
+
+int32_t measure_own_stack(void*) {
+    stack_space_seen = thread_get_stack_space(thread_get_current());
+    return 7;
+}
+
+} // namespace
+
+TEST_CASE("a kernel thread gets its stack size in bytes, in 4-byte stack words") {
+    Thread* thread = thread_alloc_full("stack-probe", 4096, measure_own_stack, nullptr, -1);
+    REQUIRE(thread != nullptr);
+    REQUIRE_EQ(thread_start(thread), ERROR_NONE);
+    REQUIRE_EQ(thread_join(thread, pdMS_TO_TICKS(1000), 1), ERROR_NONE);
+    CHECK_EQ(thread_get_return_code(thread), 7);
+    // 1024 words of 4 bytes: most of 4096 bytes is still free (8-byte words would give 2048 bytes).
+    CHECK_LE(stack_space_seen, 4096u);
+    CHECK_GT(stack_space_seen, 3000u);
+    thread_free(thread);
 }
 
 namespace {
