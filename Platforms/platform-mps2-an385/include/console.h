@@ -30,7 +30,10 @@ void console_init(void);
 /* Writes through the writer when one is set and usable here, else directly. */
 void console_write(const char* data, size_t length);
 
-/* Writes to UART0's registers, waiting for each byte; safe in any context. */
+/*
+ * Writes to UART0's registers, waiting for each byte (and switching the
+ * transmitter on first when it is off); safe in any context.
+ */
 void console_write_direct(const char* data, size_t length);
 
 /* Sets (or, with null, clears) the writer that console output goes through. */

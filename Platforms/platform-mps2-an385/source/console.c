@@ -21,6 +21,12 @@ int console_in_handler(void) {
 }
 
 void console_write_direct(const char* data, size_t length) {
+    // A transmitter someone switched off would never drain: a fault report
+    // must not wait for ever.
+    const uint32_t control = cmsdk_uart_read(MPS2_UART0_BASE, CMSDK_UART_CTRL);
+    if ((control & CMSDK_UART_CTRL_TX_ENABLE) == 0) {
+        cmsdk_uart_write(MPS2_UART0_BASE, CMSDK_UART_CTRL, control | CMSDK_UART_CTRL_TX_ENABLE);
+    }
     for (size_t i = 0; i < length; i++) {
         while ((cmsdk_uart_read(MPS2_UART0_BASE, CMSDK_UART_STATE) & CMSDK_UART_STATE_TX_FULL) != 0) {
         }
