@@ -22,9 +22,10 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(NIMBRA_CPU_FLAGS "-mcpu=cortex-m3 -mthumb -mfloat-abi=soft")
 # Debug information in every build type (it costs no flash): gdb on the ELF.
 set(NIMBRA_DEBUG_INFO "-g")
-set(CMAKE_C_FLAGS_INIT "${NIMBRA_CPU_FLAGS} ${NIMBRA_DEBUG_INFO} -ffunction-sections -fdata-sections")
+set(NIMBRA_SECTION_FLAGS "-ffunction-sections -fdata-sections")
+set(CMAKE_C_FLAGS_INIT "${NIMBRA_CPU_FLAGS} ${NIMBRA_DEBUG_INFO} ${NIMBRA_SECTION_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT
-    "${NIMBRA_CPU_FLAGS} ${NIMBRA_DEBUG_INFO} -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti -fno-unwind-tables")
+    "${NIMBRA_CPU_FLAGS} ${NIMBRA_DEBUG_INFO} ${NIMBRA_SECTION_FLAGS} -fno-exceptions -fno-rtti -fno-unwind-tables")
 set(CMAKE_ASM_FLAGS_INIT "${NIMBRA_CPU_FLAGS}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${NIMBRA_CPU_FLAGS} -specs=nano.specs -nostartfiles -Wl,--gc-sections")
 

@@ -20,9 +20,9 @@ foreach(file ${NIMBRA_FREERTOS_KERNEL_FILES})
     if(NOT EXISTS "${NIMBRA_FREERTOS_KERNEL_DIR}/${file}")
         message(FATAL_ERROR
             "NIMBRA_FREERTOS_KERNEL_PATH is \"${NIMBRA_FREERTOS_KERNEL_PATH}\", which holds no FreeRTOS kernel "
-            "with its ${NIMBRA_FREERTOS_PORT} port: ${NIMBRA_FREERTOS_KERNEL_DIR}/${file} is missing. Give the top directory of a "
-            "FreeRTOS kernel tree (the one with tasks.c and include/FreeRTOS.h), or leave the option empty to "
-            "build on the host RTOS.")
+            "with its ${NIMBRA_FREERTOS_PORT} port: ${NIMBRA_FREERTOS_KERNEL_DIR}/${file} is missing. "
+            "Give the top directory of a FreeRTOS kernel tree (the one with tasks.c and include/FreeRTOS.h), "
+            "or leave the option empty to build on the host RTOS.")
     endif()
 endforeach()
 message(STATUS "Building against the FreeRTOS kernel in ${NIMBRA_FREERTOS_KERNEL_DIR}")

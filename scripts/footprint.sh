@@ -86,7 +86,8 @@ done
 echo
 echo "least free stack per task, bytes:"
 for program in "${programs[@]}"; do
-    awk -v p="${label[$program]}" '$3 == "stack" { line = line sprintf(" %s %s", $4 ($5 ~ /^[0-9]+$/ ? "" : " " $5), $NF) }
+    awk -v p="${label[$program]}" '$3 == "stack" {
+            line = line sprintf(" %s %s", $4 ($5 ~ /^[0-9]+$/ ? "" : " " $5), $NF) }
         END { printf "  %-36s%s\n", p, line }' <<<"${reports[$program]}"
 done
 if [ "$by_library" -eq 1 ]; then

@@ -28,7 +28,8 @@ namespace {
 constexpr uintptr_t BASE = 0x40028000;
 
 struct StartedGpio {
-    explicit StartedGpio(uint8_t led_count = 2, uint8_t button_count = 2) : gpio("gpio0", {BASE, led_count, button_count}) {
+    explicit StartedGpio(uint8_t led_count = 2, uint8_t button_count = 2)
+        : gpio("gpio0", {BASE, led_count, button_count}) {
         nimbra::test::reset_register_fakes();
         fake_fpgaio(BASE).led0 = 0xFFFFFFFF;  // start must turn every LED off
         REQUIRE(module_ensure_started(&root_module) == ERROR_NONE);
