@@ -137,10 +137,13 @@ TEST_CASE("when the check task cannot be created the entry's assertion aborts be
     const ChildResult result = run_program(PROGRAM_WITHOUT_TASK, {});
     CHECK(result.signaled);
     CHECK_EQ(result.signal, SIGABRT);
+    const std::string main_source = std::string(CHECK_SOURCE_DIR) + "/Main.cpp";
+    const int line = line_of(main_source, "assert(task_result == pdPASS);");
+    REQUIRE_GT(line, 0);
     main_probe(0, nullptr);
     const std::string signature = signature_named(main_probe_signature, "main_probe", "main");
     CAPTURE(signature);
-    CHECK(contains(result.err, std::string(CHECK_SOURCE_DIR) + "/Main.cpp:46: " + signature +
+    CHECK(contains(result.err, main_source + ":" + std::to_string(line) + ": " + signature +
                                    ": Assertion `task_result == pdPASS' failed."));
     CHECK_EQ(result.out, "");
 }
