@@ -41,6 +41,11 @@ list(REMOVE_DUPLICATES NIMBRA_CXX_RUNTIME)
 foreach(library ${NIMBRA_CXX_RUNTIME})
     target_link_libraries(nimbra_log INTERFACE "$<$<NOT:$<LINK_LANGUAGE:CXX>>:${library}>")
 endforeach()
+# Libraries built with coverage counters need gcov's run-time in the
+# program's link.
+if(NIMBRA_COVERAGE)
+    target_link_options(nimbra_log INTERFACE "$<INSTALL_INTERFACE:--coverage>")
+endif()
 
 install(TARGETS ${NIMBRA_INSTALLED_TARGETS}
     EXPORT NimbraTargets
