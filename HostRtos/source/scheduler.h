@@ -10,6 +10,7 @@
 #include "intrusive_list.h"
 #include "task_extension.h"
 
+#include <atomic>
 #include <pthread.h>
 #include <stdint.h>
 
@@ -76,7 +77,10 @@ struct tskTaskControlBlock {
     uintptr_t stack_top;
     uintptr_t stack_lowest;
 
-    bool delete_requested;  // deleted while running, by a thread that is not a task
+    // Deleted while running, by a thread that is not a task: it ends at its
+    // next RTOS call. Set under the lock; read without it by the calls that
+    // take none.
+    std::atomic<bool> delete_requested;
     bool thread_gone;       // the thread no longer touches this record
 
     // Notifications, numbers, aborted waits, static storage.
@@ -157,6 +161,9 @@ void suspend_task(Tcb* task);
 void add_task(Tcb* task);
 void delete_task(Tcb* task);  // never returns when task is the caller
 [[noreturn]] void exit_current_task();
+// Takes a deleted task whose thread no longer touches it off the task list
+// and returns its memory.
+void reclaim_task(Tcb* task);
 void reclaim_deleted_tasks();
 
 // The idle task's code.
