@@ -123,6 +123,7 @@ BaseType_t receive(QueueDefinition* queue, void* buffer, TickType_t ticks, bool 
 } // namespace
 
 QueueDefinition* create_queue(UBaseType_t length, UBaseType_t item_size, uint8_t type) {
+    end_if_deleted();  // before anything is allocated
     if (item_size != 0 && length > (static_cast<size_t>(-1) - sizeof(QueueDefinition)) / item_size) return nullptr;
     const size_t storage_size = static_cast<size_t>(length) * item_size;
     void* memory = pvPortMalloc(sizeof(QueueDefinition) + storage_size);

@@ -173,6 +173,7 @@ StreamBufferDef_t* construct_stream_buffer(void* record, uint8_t* storage, size_
 
 extern "C" StreamBufferHandle_t xStreamBufferGenericCreate(size_t xBufferSizeBytes, size_t xTriggerLevelBytes,
                                                            BaseType_t xIsMessageBuffer) {
+    end_if_deleted();  // before anything is allocated
     if (xBufferSizeBytes > static_cast<size_t>(-1) - sizeof(StreamBufferDef_t)) return nullptr;
     void* memory = pvPortMalloc(sizeof(StreamBufferDef_t) + xBufferSizeBytes);
     if (memory == nullptr) return nullptr;

@@ -66,10 +66,32 @@ void delete_task(Tcb* task) {
 
 void exit_current_task() {
     Tcb* me = thread_task;
+    // What the task held open it can never close now.
+    scheduler.hold_count -= me->open_holds;
+    scheduler.suspend_all_count -= me->open_suspend_alls;
+    me->open_holds = 0;
+    me->open_suspend_alls = 0;
+    if (scheduler.hold_count == 0) scheduler.is_yield_pending = false;
     me->thread_gone = true;
     Tcb* next = select_next();
     set_current(next);
     leave_task(me, next);
+}
+
+void end_task_if_deleted() {
+    Tcb* me = thread_task;
+    if (me == nullptr || !me->delete_requested.load(std::memory_order_relaxed)) return;
+    // Not in a forked child (the task alone is left), nor in the middle of the
+    // ticks (the tick hook's calls): the task ends at its next call then.
+    if (me != scheduler.current || scheduler.is_forked_child || scheduler.is_processing_ticks) return;
+    exit_current_task();
+}
+
+void end_if_deleted() {
+    Tcb* me = thread_task;
+    if (me == nullptr || !me->delete_requested.load(std::memory_order_relaxed)) return;
+    lock();  // ends the task
+    unlock();
 }
 
 void reclaim_task(Tcb* task) {

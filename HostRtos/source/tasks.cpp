@@ -61,6 +61,7 @@ extern "C" BaseType_t xTaskCreate(TaskFunction_t pxTaskCode, const char* const p
                                   UBaseType_t uxPriority, TaskHandle_t* const pxCreatedTask) {
     configASSERT(pxTaskCode != nullptr);
     configASSERT(uxPriority < configMAX_PRIORITIES);
+    end_if_deleted();  // before anything is allocated
     auto* stack = static_cast<StackType_t*>(pvPortMalloc(static_cast<size_t>(uxStackDepth) * sizeof(StackType_t)));
     if (stack == nullptr && uxStackDepth != 0) return errCOULD_NOT_ALLOCATE_REQUIRED_MEMORY;
     void* memory = pvPortMalloc(sizeof(Tcb));
@@ -206,11 +207,15 @@ extern "C" eTaskState eTaskGetState(TaskHandle_t xTask) {
     return result;
 }
 
-extern "C" TaskHandle_t xTaskGetCurrentTaskHandle(void) { return self(); }
+extern "C" TaskHandle_t xTaskGetCurrentTaskHandle(void) {
+    end_if_deleted();
+    return self();
+}
 
 // Names never change after creation, so no lock is needed; this keeps the
 // call usable from the assertion hook and from a forked child.
 extern "C" char* pcTaskGetName(TaskHandle_t xTaskToQuery) {
+    end_if_deleted();
     Tcb* task = task_or_self(xTaskToQuery);
     return task != nullptr ? task->name : nullptr;
 }

@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "host_rtos.h"
 #include "queue_object.h"
+#include "scheduler_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,7 +133,7 @@ const char* wake_reason_text(WakeReason reason) {
 }
 
 void stop_at_exit() {
-    lock();
+    scheduler_mutex.lock();
     stop_trace();
     unlock();
 }

@@ -31,6 +31,13 @@ struct Scenario {
 
 Scenario scenarios[MAX_SCENARIOS];
 int scenario_count = 0;
+const char* argument = "";
+
+// "NAME" or "NAME:ARGUMENT": the length of the name.
+size_t name_length(const char* option) {
+    const char* colon = strchr(option, ':');
+    return colon != nullptr ? static_cast<size_t>(colon - option) : strlen(option);
+}
 
 struct RunnerParameters {
     int argc;
@@ -53,9 +60,15 @@ ScenarioRegistration::ScenarioRegistration(const char* name, ScenarioFunction fu
     if (scenario_count < MAX_SCENARIOS) scenarios[scenario_count++] = Scenario {name, function};
 }
 
+const char* scenario_argument() { return argument; }
+
 int run_scenario(const char* name) {
+    const size_t length = name_length(name);
+    if (name[length] == ':') argument = name + length + 1;
     for (int i = 0; i < scenario_count; i++) {
-        if (strcmp(scenarios[i].name, name) == 0) return scenarios[i].function();
+        if (strlen(scenarios[i].name) == length && strncmp(scenarios[i].name, name, length) == 0) {
+            return scenarios[i].function();
+        }
     }
     fprintf(stderr, "unknown scenario %s\n", name);
     return -1;
