@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <unistd.h>
 
 namespace host_rtos_test {
@@ -74,16 +76,27 @@ int run_scenario(const char* name) {
     return -1;
 }
 
-nimbra::test::ChildResult spawn_scenario(const char* name) {
-    char executable[4096];
-    const ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
-    if (length <= 0) return {};
-    executable[length] = '\0';
+namespace {
+
+// The body of a child that runs the scenario in this executable afresh.
+std::function<void()> scenario_body(const char* name) {
     std::string option = std::string(SCENARIO_OPTION) + name;
-    return nimbra::test::run_in_child([&] {
+    return [option] {
+        char executable[4096];
+        const ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
+        if (length <= 0) _exit(127);
+        executable[length] = '\0';
         execl(executable, executable, option.c_str(), static_cast<char*>(nullptr));
         _exit(127);
-    });
+    };
+}
+
+} // namespace
+
+nimbra::test::ChildResult spawn_scenario(const char* name) { return nimbra::test::run_in_child(scenario_body(name)); }
+
+bool start_scenario(const char* name, nimbra::test::RunningChild& child) {
+    return nimbra::test::start_child(scenario_body(name), child);
 }
 
 } // namespace host_rtos_test

@@ -23,6 +23,9 @@ const char* scenario_argument();
 // Runs the scenario ("NAME" or "NAME:ARGUMENT") in a new process of this executable.
 nimbra::test::ChildResult spawn_scenario(const char* name);
 
+// Starts the scenario in a new process without waiting for its end.
+bool start_scenario(const char* name, nimbra::test::RunningChild& child);
+
 } // namespace host_rtos_test
 
 #define HOST_RTOS_SCENARIO_CONCAT2(a, b) a##b
