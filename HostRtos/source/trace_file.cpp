@@ -80,21 +80,25 @@ void write_whole_events() {
 }
 
 // A fatal signal: what is whole reaches the file, then the signal takes its
-// previous course (raised again, it is delivered once this returns).
-void on_fatal_signal(int signal) {
+// previous course. A fault comes again when the faulting instruction runs
+// again (with its own address); a sent signal (abort's) is raised again, and
+// delivered once this returns.
+void on_fatal_signal(int signal, siginfo_t* info, void*) {
     const int fd = file_fd.exchange(-1);
     if (fd >= 0 && !is_writing.load()) write_out(fd, buffer, whole_bytes.load());
     for (size_t i = 0; i < FATAL_SIGNAL_COUNT; i++) {
         if (FATAL_SIGNALS[i] == signal) sigaction(signal, &previous_actions[i], nullptr);
     }
-    raise(signal);
+    const bool is_fault = signal != SIGABRT && info != nullptr && info->si_code > 0;
+    if (!is_fault) raise(signal);
 }
 
 void install_signal_handlers() {
     if (are_handlers_installed) return;
     are_handlers_installed = true;
     struct sigaction action {};
-    action.sa_handler = on_fatal_signal;
+    action.sa_sigaction = on_fatal_signal;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < FATAL_SIGNAL_COUNT; i++) sigaction(FATAL_SIGNALS[i], &action, &previous_actions[i]);
 }
