@@ -373,7 +373,10 @@ void cut_trace_task(void*) {
         }
     }
     if (how == "fatal") configASSERT(how.empty());
-    if (how == "crash") *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(16)) = 1;
+    if (how == "crash") {
+        volatile uintptr_t unmapped = 16;
+        *reinterpret_cast<volatile int*>(unmapped) = 1;
+    }
     for (;;) computed = computed + 1;
 }
 
