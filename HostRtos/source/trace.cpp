@@ -7,6 +7,7 @@
 // microseconds of the tick clock, so a virtual clock's jumps show as such.
 #include "trace.h"
 
+#include "environment_setting.h"
 #include "clock.h"
 #include "host_rtos.h"
 #include "queue_object.h"
@@ -204,10 +205,7 @@ void trace_scheduler_ended(const Tcb* running) {
 
 bool start_trace(const char* path) {
     if (trace_file_is_open()) stop_trace();
-    if (!trace_file_open(path)) {
-        fprintf(stderr, "host RTOS: cannot write the trace to %s\n", path);
-        return false;
-    }
+    if (!trace_file_open(path)) return false;
     static bool is_exit_registered = false;
     if (!is_exit_registered) {
         atexit(stop_at_exit);
@@ -252,8 +250,9 @@ void forget_trace_in_child() {
 }
 
 void start_trace_from_environment() {
-    const char* path = getenv("HOST_RTOS_TRACE");
-    if (path != nullptr && path[0] != '\0' && !trace_file_is_open()) start_trace(path);
+    const char* path = environment_setting("HOST_RTOS_TRACE");
+    if (path == nullptr || trace_file_is_open()) return;
+    if (!start_trace(path)) refuse_environment_setting("HOST_RTOS_TRACE", path, "the path of a file that can be written");
 }
 
 } // namespace host_rtos
@@ -263,7 +262,7 @@ using namespace host_rtos;
 extern "C" void vHostRtosStartTrace(const char* pcPath) {
     configASSERT(pcPath != nullptr);
     lock();
-    start_trace(pcPath);
+    if (!start_trace(pcPath)) fprintf(stderr, "host RTOS: cannot write the trace to %s\n", pcPath);
     unlock();
 }
 
