@@ -123,7 +123,6 @@ BaseType_t receive(QueueDefinition* queue, void* buffer, TickType_t ticks, bool 
 } // namespace
 
 QueueDefinition* create_queue(UBaseType_t length, UBaseType_t item_size, uint8_t type) {
-    end_if_deleted();  // before anything is allocated
     if (item_size != 0 && length > (static_cast<size_t>(-1) - sizeof(QueueDefinition)) / item_size) return nullptr;
     const size_t storage_size = static_cast<size_t>(length) * item_size;
     void* memory = pvPortMalloc(sizeof(QueueDefinition) + storage_size);
@@ -162,6 +161,7 @@ using namespace host_rtos;
 extern "C" QueueHandle_t xQueueGenericCreate(const UBaseType_t uxQueueLength, const UBaseType_t uxItemSize,
                                              const uint8_t ucQueueType) {
     configASSERT(uxQueueLength > 0);
+    end_if_deleted();  // before anything is allocated
     return create_queue(uxQueueLength, uxItemSize, ucQueueType);
 }
 

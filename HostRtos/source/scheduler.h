@@ -172,6 +172,9 @@ void delete_task(Tcb* task);  // never returns when task is the caller
 void end_if_deleted();
 // With the lock held: ends the calling task when it was deleted that way.
 void end_task_if_deleted();
+// Takes the lock without ending a deleted caller: for a call that has already
+// had effects (allocated memory) and completes them first.
+void lock_within_call();
 // Takes a deleted task whose thread no longer touches it off the task list
 // and returns its memory.
 void reclaim_task(Tcb* task);

@@ -87,6 +87,11 @@ void end_task_if_deleted() {
     exit_current_task();
 }
 
+void lock_within_call() {
+    scheduler_mutex.lock();
+    scheduler.rtos_calls++;
+}
+
 void end_if_deleted() {
     Tcb* me = thread_task;
     if (me == nullptr || !me->delete_requested.load(std::memory_order_relaxed)) return;

@@ -34,7 +34,9 @@ BaseType_t start_task_in(void* record, StackType_t* stack, bool is_static, TaskF
     task->stack_depth = depth;
     task->extension.is_static = is_static;
 
-    lock();
+    // Not lock(): a caller deleted meanwhile ends in enter() below, once the
+    // new task (and the memory given for it) is registered.
+    lock_within_call();
     // The thread first, so that a task without one is never listed.
     if (!attach_worker(task)) {
         unlock();
