@@ -120,6 +120,11 @@ TEST_CASE("a task that deletes itself is counted and keeps its memory until the 
     CHECK_EQ(eTaskGetState(task), eDeleted);
     CHECK_LT(xPortGetFreeHeapSize(), free_before);
     let_idle_run();
+    // On FreeRTOS's real clock the one-tick delay may end before the idle
+    // task got its turn; the host RTOS's virtual clock gives it one always.
+    for (int retry = 0; ON_FREERTOS && retry < 20 && uxTaskGetNumberOfTasks() != count_before; retry++) {
+        let_idle_run();
+    }
     CHECK_EQ(uxTaskGetNumberOfTasks(), count_before);
     CHECK_EQ(xPortGetFreeHeapSize(), free_before);
 }
