@@ -115,7 +115,8 @@ void read_one_character(void*) {
 }
 
 void remove_handler(void*) {
-    if (shell.is_prompt_shown) rl_callback_handler_remove();
+    if (!shell.is_prompt_shown) return;
+    rl_callback_handler_remove();
     shell.is_prompt_shown = false;
     std::fputs("\n", shell.terminal_output);
     std::fflush(shell.terminal_output);
