@@ -112,7 +112,9 @@ TEST_CASE("the page's server refuses foreign hosts, foreign origins and requests
             {"/command?token=" + board.token + "0", own_origin},
             {"/command?token=" + std::string(32, '0'), own_origin},
         };
-        for (const auto& [target, headers] : refused) {
+        for (const auto& entry : refused) {
+            const std::string& target = entry.first;
+            const std::string& headers = entry.second;
             CAPTURE(target);
             CAPTURE(headers);
             const auto answer = exchange(board.port, make_request("POST", target, board.port, headers, "led led-gpio 1 2 3"));

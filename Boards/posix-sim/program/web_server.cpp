@@ -286,8 +286,7 @@ void start_civetweb(void* parameter) {
     mg_callbacks callbacks {};
     server.context = mg_start(&callbacks, nullptr, options);
     if (server.context == nullptr) return;
-    mg_set_request_handler(server.context, "/", handle_request, nullptr);
-    mg_set_websocket_handler(server.context, "/ws", accept_socket, open_socket, take_message, close_socket, nullptr);
+    // The port is known before the first request can be handled: the host check needs it.
     mg_server_port listening[2] {};
     if (mg_get_server_ports(server.context, 2, listening) < 1 || listening[0].port <= 0) {
         mg_stop(server.context);
@@ -295,6 +294,8 @@ void start_civetweb(void* parameter) {
         return;
     }
     server.port = listening[0].port;
+    mg_set_request_handler(server.context, "/", handle_request, nullptr);
+    mg_set_websocket_handler(server.context, "/ws", accept_socket, open_socket, take_message, close_socket, nullptr);
     start.is_started = true;
 }
 
