@@ -3,8 +3,8 @@
  * xTaskAbortDelay, vTaskSetTimeOutState, xTaskCheckForTimeOut). Included
  * through task.h.
  */
-#ifndef TASK_TIMEOUT_H
-#define TASK_TIMEOUT_H
+#ifndef HOST_RTOS_TASK_TIMEOUT_H
+#define HOST_RTOS_TASK_TIMEOUT_H
 
 #ifdef __cplusplus
 extern "C" {

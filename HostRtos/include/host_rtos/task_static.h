@@ -3,8 +3,8 @@
  * Included through task.h. The host RTOS offers the static creation
  * functions whatever configSUPPORT_STATIC_ALLOCATION says.
  */
-#ifndef TASK_STATIC_H
-#define TASK_STATIC_H
+#ifndef HOST_RTOS_TASK_STATIC_H
+#define HOST_RTOS_TASK_STATIC_H
 
 #ifdef __cplusplus
 extern "C" {

@@ -4,8 +4,8 @@
  * they were created; deleted tasks appear (eDeleted) until the idle task
  * reclaims them. There are no run-time statistics: run-time counters are 0.
  */
-#ifndef TASK_INFO_H
-#define TASK_INFO_H
+#ifndef HOST_RTOS_TASK_INFO_H
+#define HOST_RTOS_TASK_INFO_H
 
 #ifdef __cplusplus
 extern "C" {

@@ -13,8 +13,8 @@
  * The waits of queues, stream buffers and the other objects leave a task's
  * notifications alone.
  */
-#ifndef TASK_NOTIFY_H
-#define TASK_NOTIFY_H
+#ifndef HOST_RTOS_TASK_NOTIFY_H
+#define HOST_RTOS_TASK_NOTIFY_H
 
 #ifdef __cplusplus
 extern "C" {
