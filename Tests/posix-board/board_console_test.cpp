@@ -2,11 +2,14 @@
 // drive it, and through a pseudo-terminal, as a person types: answers, one-
 // line errors with the usage, line editing, history, completion, and a clean
 // end on exit or end of input.
+#include "child_process.h"
 #include "interactive_program.h"
 
 #include <doctest/doctest.h>
 
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using nimbra::test::InteractiveProgram;
@@ -178,4 +181,17 @@ TEST_CASE("console on a terminal: editing keys, history and completion") {
     REQUIRE(board.send("\x04"));
     CHECK(board.wait_for_exit() == 0);
     CHECK(count_of(board.output(), "stop requested, stopping") == 1);
+}
+
+TEST_CASE("with the console, output that cannot be written fails the run with one line") {
+    const nimbra::test::ChildResult result = nimbra::test::run_in_child([] {
+        const int input = open("/dev/null", O_RDONLY);
+        const int output = open("/dev/full", O_WRONLY);
+        if (input < 0 || output < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(126);
+        execl(BOARD.c_str(), BOARD.c_str(), "--shell", static_cast<char*>(nullptr));
+        _exit(127);
+    });
+    CHECK(result.exited);
+    CHECK(result.exit_code == 1);
+    CHECK(result.err == BOARD + ": could not write standard output\n");
 }

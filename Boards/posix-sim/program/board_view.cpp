@@ -68,7 +68,7 @@ bool board_view_start(const BoardViewOptions& options, std::vector<std::string> 
     return true;
 }
 
-bool board_view_stop() {
+void board_view_stop() {
     // The bridge first: from then on the faces' commands are answered at
     // once, so nothing they wait for needs a task while this task joins them.
     if (started.bridge) board_bridge_stop();
@@ -76,9 +76,7 @@ bool board_view_stop() {
     if (started.web) web_server_stop();
     if (started.load) task_load_stop();
     if (started.tee) log_tee_stop();
-    const bool is_written = !log_tee_has_write_failed();
     started = Started {};
-    return is_written;
 }
 
 } // namespace board

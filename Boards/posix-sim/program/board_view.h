@@ -21,8 +21,7 @@ struct BoardViewOptions {
 // stopped again. Call from a task.
 bool board_view_start(const BoardViewOptions& options, std::vector<std::string> services);
 
-// Stops everything board_view_start started. False when writing the
-// program's output failed meanwhile. Call from a task.
-bool board_view_stop();
+// Stops everything board_view_start started. Call from a task.
+void board_view_stop();
 
 } // namespace board

@@ -56,8 +56,8 @@ void write_original(Tee& state, const char* data, size_t size) {
         const ssize_t written = write(state.original_output, data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
+            // Reported once, at the exit (output_status.h).
             state.has_write_failed.store(true);
-            std::fprintf(stderr, "nimbra-posix-board: cannot write the output: %s\n", std::strerror(errno));
             return;
         }
         data += written;

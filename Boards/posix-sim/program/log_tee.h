@@ -24,8 +24,8 @@ bool log_tee_start();
 // tee does not run.
 void log_tee_stop();
 
-// True when a write to the original output failed (the failure is reported
-// once on standard error).
+// True when a write to the original output failed; the exit status says so
+// (output_status.h). Later lines are kept for the page but not written.
 bool log_tee_has_write_failed();
 
 // The level letters shown: a log line whose level is past `level` is kept

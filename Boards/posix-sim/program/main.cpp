@@ -58,14 +58,14 @@ int run_demo(const BoardRun& run) {
     if (!board::board_view_start(view, {BOARD_DEMO_SERVICE_ID})) return 1;
     const TickType_t started = get_ticks();
     while (!board::is_stop_requested() && !is_time_up(run, started)) delay_ticks(POLL_TICKS);
-    const bool is_view_written = board::board_view_stop();
+    board::board_view_stop();
     log_generic(LOG_LEVEL_INFO, TAG, "%s, stopping", board::is_stop_requested() ? "stop requested" : "time is up");
     // The console or the page may have stopped the service already.
     if (service_manager_get_state(BOARD_DEMO_SERVICE_ID) != SERVICE_STATE_STOPPED &&
         service_manager_stop(BOARD_DEMO_SERVICE_ID) != ERROR_NONE) {
         return 1;
     }
-    return is_view_written ? 0 : 1;
+    return 0;
 }
 
 void board_main(void* parameter) {
