@@ -85,7 +85,8 @@ try {
     // Its thread runs: it shows its first colour on the LEDs, on the page too.
     await board.waitForOutput(/board_demo led-gpio colour red \(255, 0, 0\)/, from);
     await waitForAttribute(page, '#leds [data-name="led-gpio"]', 'data-rgb', '255,0,0');
-    await page.waitForFunction(() => [...document.querySelectorAll('#log div')].some((line) => /board_demo .*colour red/.test(line.textContent)),
+    // The log streams in, each line in its level's colour (info: green, class c32).
+    await page.waitForFunction(() => [...document.querySelectorAll('#log div.c32')].some((line) => /I \(\d+\) board_demo .*colour red/.test(line.textContent)),
       { timeout: 10000 });
   });
 
@@ -94,6 +95,12 @@ try {
     const battery = await page.$eval('#battery', (node) => node.textContent);
     assert.match(battery, /\d+ mV, \d+ %/);
     assert.ok(await page.$('#backlights [data-name="backlight-pwm"]'));
+  });
+
+  await check('on a phone the page fits the screen\'s width', async () => {
+    await page.setViewport({ width: 375, height: 740, isMobile: true, hasTouch: true });
+    await page.waitForFunction(() => document.documentElement.scrollWidth <= window.innerWidth, { timeout: 5000 });
+    await page.setViewport({ width: 1100, height: 900 });
   });
 
   await check('the page loaded nothing from outside', async () => {
