@@ -4,6 +4,8 @@
 //   colour to the frame that shows it, pushed back on the WebSocket; floor:
 //   the same page's round trip for a command that changes nothing, up to the
 //   next frame.
+// - console_change_to_screen_ms (p50, p99): the same for an LED set on the
+//   console, which the page sees through the state read every 20 ms; same floor.
 // - cpu_percent and rss_kib of the board program with the page closed and
 //   open; floor: the same board without --web and --shell.
 // - page_transferred_bytes: what the browser received for the page, its
@@ -95,12 +97,32 @@ const timings = await page.evaluate(async (count) => {
   return { changes, floors };
 }, changes);
 
+// A change made by the other face: an LED set on the console, seen on the
+// page through the state the board reads every 20 ms (wall clock of both).
+await page.evaluate(() => {
+  window.shownAt = {};
+  new MutationObserver(() => {
+    const rgb = document.querySelector('#leds [data-name="led-pwm"]')?.dataset.rgb;
+    if (rgb && !(rgb in window.shownAt)) requestAnimationFrame(() => { window.shownAt[rgb] = Date.now(); });
+  }).observe(document.getElementById('leds'), { subtree: true, childList: true, attributes: true });
+});
+const consoleChanges = [];
+for (let index = 0; index < 50; index++) {
+  const rgb = [index + 1, 2 * index + 1, 3];
+  const started = Date.now();
+  await board.type(`led led-pwm ${rgb.join(' ')}`);
+  await page.waitForFunction((key) => key in window.shownAt, { timeout: 10000 }, rgb.join(','));
+  consoleChanges.push((await page.evaluate((key) => window.shownAt[key], rgb.join(','))) - started);
+}
+
 const openWindow = await window(board.child.pid);
 await browser.close();
 await board.end();
 
 print('change_to_screen_p50_ms', quantile(timings.changes, 0.5), 'ms', quantile(timings.floors, 0.5));
 print('change_to_screen_p99_ms', quantile(timings.changes, 0.99), 'ms', quantile(timings.floors, 0.99));
+print('console_change_to_screen_p50_ms', quantile(consoleChanges, 0.5), 'ms', quantile(timings.floors, 0.5));
+print('console_change_to_screen_p99_ms', quantile(consoleChanges, 0.99), 'ms', quantile(timings.floors, 0.99));
 print('cpu_percent_page_closed', closedWindow.cpuPercent, '%', floorWindow.cpuPercent);
 print('cpu_percent_page_open', openWindow.cpuPercent, '%', floorWindow.cpuPercent);
 print('rss_kib_page_closed', closedWindow.rssKib, 'KiB', floorWindow.rssKib);

@@ -62,9 +62,10 @@ std::string make_token() {
 
 bool is_own_host(const char* host) {
     if (host == nullptr) return false;
-    const std::string port = ":" + std::to_string(server.port);
     for (const char* name : {"127.0.0.1", "localhost"}) {
-        const std::string expected = name + port;
+        std::string expected(name);
+        expected += ':';
+        expected += std::to_string(server.port);
         if (strcasecmp(host, expected.c_str()) == 0) return true;
     }
     return false;
