@@ -4,6 +4,7 @@
 // dropped mid-request and beside WebSockets that never read.
 #include "http_client.h"
 #include "interactive_program.h"
+#include "program_runner.h"
 
 #include <doctest/doctest.h>
 
@@ -210,4 +211,15 @@ TEST_CASE("WebSockets that never read do not stall the board, and their number i
     REQUIRE(board.program.send("led led-gpio 0 0 255\n"));
     CHECK(board.program.wait_for("led-gpio colour (0, 0, 255)\n", from) != std::string::npos);
     for (int fd : sockets) close(fd);
+}
+
+TEST_CASE("a port that is taken ends the board with 1 and says so") {
+    RunningBoard first;
+    const nimbra::test::ChildResult second =
+        nimbra::test::run_program(BOARD, {"--web", std::to_string(first.port), "--seconds", "1"});
+    CHECK(second.exited);
+    CHECK(second.exit_code == 1);
+    CHECK(second.err.find("cannot serve the board view on 127.0.0.1:" + std::to_string(first.port)) != std::string::npos);
+    // The demo service was stopped again before the end.
+    CHECK(second.out.find("board_demo stopped after") != std::string::npos);
 }

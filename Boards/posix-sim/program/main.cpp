@@ -55,7 +55,10 @@ int run_demo(const BoardRun& run) {
         return 1;
     }
     const board::BoardViewOptions view {run.options.shell, run.options.web, run.options.web_port};
-    if (!board::board_view_start(view, {BOARD_DEMO_SERVICE_ID})) return 1;
+    if (!board::board_view_start(view, {BOARD_DEMO_SERVICE_ID})) {
+        service_manager_stop(BOARD_DEMO_SERVICE_ID);
+        return 1;
+    }
     const TickType_t started = get_ticks();
     while (!board::is_stop_requested() && !is_time_up(run, started)) delay_ticks(POLL_TICKS);
     board::board_view_stop();
