@@ -41,6 +41,18 @@ try {
     assert.equal(await page.$eval('#devices li[data-name="gpio0"] li[data-name="led-gpio"] .type', (node) => node.textContent), 'rgb_led');
   });
 
+  await check('the page\'s console offers the board\'s commands and runs them', async () => {
+    const offered = await page.$$eval('#commands option', (options) => options.map((option) => option.value));
+    assert.ok(['led', 'gpio', 'wifi', 'start', 'stop', 'log', 'exit'].every((name) => offered.includes(name)), offered.join(' '));
+    await page.type('#console-input', 'led led-pwm 300 0 0');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => /usage: led NAME R G B/.test(document.getElementById('console-output').textContent), { timeout: 10000 });
+    assert.equal(await page.$eval('#console-output', (node) => node.classList.contains('error')), true);
+    // Closes the box's list of suggestions, which would take the next clicks.
+    await page.keyboard.press('Escape');
+    await page.$eval('#console-input', (node) => node.blur());
+  });
+
   await check('a service stopped from the console shows as stopped', async () => {
     await board.type('stop board-demo', /stopped board-demo\n/);
     await waitForAttribute(page, '#services tr[data-id="board-demo"]', 'data-state', 'stopped');
@@ -59,12 +71,16 @@ try {
   await check('an input pin held on the page reaches the GPIO driver', async () => {
     const pin = '#gpio [data-name="gpio0"] [data-pin="7"]';
     assert.notEqual(await attribute(page, pin, 'data-direction'), 'out');
+    await page.$eval(pin, (node) => node.scrollIntoView({ block: 'center' }));
     const box = await (await page.$(pin)).boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.down();
-    await waitForAttribute(page, pin, 'data-high', 'true');
-    await board.type('gpio gpio0 7', /gpio0 pin 7 \S+ high\n/);
-    await page.mouse.up();
+    try {
+      await waitForAttribute(page, pin, 'data-high', 'true');
+      await board.type('gpio gpio0 7', /gpio0 pin 7 \S+ high\n/);
+    } finally {
+      await page.mouse.up();
+    }
     await page.waitForFunction((css) => document.querySelector(css)?.getAttribute('data-high') === 'false', { timeout: 10000 }, pin);
     await board.type('gpio gpio0 7', /gpio0 pin 7 \S+ low\n/);
     // An output pin is not offered for pressing.

@@ -152,6 +152,11 @@ function connect() {
   };
   socket.onmessage = (event) => {
     const message = JSON.parse(event.data);
+    // The board's own table of operations: the console box offers each one.
+    if (message.commands) {
+      $('commands').replaceChildren(...message.commands.map((command) => element('option',
+        { value: command.name, label: `${command.name} ${command.arguments} - ${command.help}` })));
+    }
     for (const [name, data] of Object.entries(message.sections ?? {})) draw[name]?.(data);
     if (message.log?.length || message.skipped) addLog(message.log ?? [], message.skipped);
     if (message.sections || message.log?.length) document.body.dataset.updates = String(Number(document.body.dataset.updates ?? 0) + 1);
