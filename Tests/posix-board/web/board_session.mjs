@@ -66,8 +66,9 @@ export class Board {
 
 export async function launchBrowser(puppeteer) {
   const profile = mkdtempSync(join(tmpdir(), 'board-view-chromium-'));
+  // puppeteer adds --headless; a container's small /dev/shm is not relied on.
   const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync', `--user-data-dir=${profile}`];
+    '--disable-sync', '--disable-dev-shm-usage', `--user-data-dir=${profile}`];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args });
   const close = browser.close.bind(browser);
