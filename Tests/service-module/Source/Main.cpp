@@ -12,11 +12,12 @@
 // The task-creation assertion must hold in every build type.
 #undef NDEBUG
 #include <assert.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
 
-// Lives in main's frame, which stays valid until the scheduler has ended.
+// Static: a Cortex-M port reuses main's stack for interrupts once the scheduler runs.
 struct TestTaskParameters {
     int argc;
     char** argv;
@@ -31,6 +32,10 @@ void test_task(void* parameter) {
     context.setOption("no-breaks", true);
     ReportOutput report(context);
     parameters->result = report.finish(parameters->argv[0], context.run());
+#if defined(NIMBRA_BARE_METAL)
+    // The device's scheduler cannot end: the program ends here with the result.
+    exit(parameters->result);
+#endif
     vTaskEndScheduler();
     vTaskDelete(NULL);
 }
@@ -38,7 +43,7 @@ void test_task(void* parameter) {
 } // namespace
 
 int main(int argc, char** argv) {
-    TestTaskParameters parameters;
+    static TestTaskParameters parameters;
     memset(&parameters, 0, sizeof(parameters));
     parameters.argc = argc;
     parameters.argv = argv;
