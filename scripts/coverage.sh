@@ -23,6 +23,7 @@ gcovr --root "$root" --object-directory "$build" \
     --filter "$root/NimbraKernel/" --filter "$root/HostRtos/" --filter "$root/Modules/" \
     --filter "$root/Platforms/" --filter "$root/Boards/" \
     --exclude-directories '.*/CMakeFiles/[0-9.]+' --exclude-throw-branches --exclude-unreachable-branches \
+    --gcov-ignore-parse-errors \
     --html-details "$report/index.html" --json-summary "$report/summary.json" -j "$(nproc)" >/dev/null
 
 # Per library: the files of each source folder, summed.
