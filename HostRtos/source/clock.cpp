@@ -9,8 +9,6 @@ namespace host_rtos {
 
 namespace {
 
-constexpr int64_t NANOS_PER_TICK = 1000000000LL / configTICK_RATE_HZ;
-
 std::atomic<bool> is_virtual {false};
 std::atomic<bool> is_started {false};
 std::atomic<int64_t> start_ns {0};
@@ -31,12 +29,16 @@ void clock_start() {
 
 TickType_t clock_now() {
     if (!is_started.load(std::memory_order_acquire)) return 0;
+    if (is_virtual.load(std::memory_order_relaxed)) return skipped.load(std::memory_order_relaxed);
     const int64_t elapsed = monotonic_ns() - start_ns.load(std::memory_order_relaxed);
     return static_cast<TickType_t>(elapsed / NANOS_PER_TICK) + skipped.load(std::memory_order_relaxed);
 }
 
 int64_t clock_now_ns() {
     if (!is_started.load(std::memory_order_acquire)) return 0;
+    if (is_virtual.load(std::memory_order_relaxed)) {
+        return static_cast<int64_t>(skipped.load(std::memory_order_relaxed)) * NANOS_PER_TICK;
+    }
     const int64_t elapsed = monotonic_ns() - start_ns.load(std::memory_order_relaxed);
     return elapsed + static_cast<int64_t>(skipped.load(std::memory_order_relaxed)) * NANOS_PER_TICK;
 }
@@ -47,6 +49,8 @@ void clock_skip_to(TickType_t tick) {
     const TickType_t now = clock_now();
     if (tick > now) skipped.fetch_add(tick - now, std::memory_order_relaxed);
 }
+
+void clock_advance(TickType_t ticks) { skipped.fetch_add(ticks, std::memory_order_relaxed); }
 
 timespec clock_real_time_of(TickType_t tick) {
     // Far deadlines are capped; the waiter looks at the clock again when it wakes.
