@@ -125,10 +125,17 @@ void preempt_from_signal() {
     // The tick interrupt's thread or a plain thread may hold the lock: retried.
     if (!scheduler_mutex.try_lock()) return;
     Tcb* me = thread_task;
-    if (me != nullptr && me == scheduler.current && preemption_due()) {
-        is_in_handler_switch = true;
-        take_preemption(me);
-        is_in_handler_switch = false;
+    if (me != nullptr && me == scheduler.current) {
+#if configUSE_TICK_HOOK
+        // The tick interrupt, hook included; a critical section masks it
+        // (vTaskSuspendAll does not, as on FreeRTOS).
+        if (scheduler.hold_count == scheduler.suspend_all_count) process_deadlines();
+#endif
+        if (preemption_due()) {
+            is_in_handler_switch = true;
+            take_preemption(me);
+            is_in_handler_switch = false;
+        }
     }
     unlock();
 }
@@ -174,13 +181,26 @@ bool preemption_due() {
 #endif
 }
 
-void request_preemption() {
-    if (!preemption_due()) return;
+namespace {
+
+void signal_running_task() {
     scheduler.is_preemption_pending = true;
     if (is_async_possible && scheduler.current->worker != nullptr) {
         scheduler.preemption_target = scheduler.current->worker->thread_id.load(std::memory_order_acquire);
     }
     tick_interrupt_retry_soon();
+}
+
+} // namespace
+
+void request_preemption() {
+    if (preemption_due()) signal_running_task();
+}
+
+void request_tick() {
+    const Tcb* running = scheduler.current;
+    if (!scheduler_running() || scheduler.is_forked_child || running == nullptr || running == scheduler.idle) return;
+    signal_running_task();
 }
 
 void send_requested_preemption(int thread_id) {

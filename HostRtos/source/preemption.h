@@ -30,6 +30,10 @@ bool preemption_due();
 // thread sends it again every short while until the task has given way.
 void request_preemption();
 
+// With configUSE_TICK_HOOK: asks the running task's thread to process the
+// ticks that have come (and so to call the hook) from the preemption signal.
+void request_tick();
+
 // Sends the signal that request_preemption() asked for, if any; the caller
 // has just let the lock go (unlock()). Not holding the lock.
 void send_requested_preemption(int thread_id);

@@ -1,5 +1,10 @@
 // The tick interrupt's thread.
 //
+// With configUSE_TICK_HOOK the thread does not process the ticks itself: it
+// asks the running task's thread to (request_tick), so that the hook runs
+// while no task runs, as inside the interrupt, and the tasks it readies run
+// after it, highest first.
+//
 // Real clock: it sleeps until the next tick at which something is due (the
 // first deadline; every tick while time slicing may end a turn or while the
 // tick hook is configured) and processes the ticks then, as the interrupt
@@ -117,8 +122,17 @@ void plan_next_look() {
 
 // One look: the tick interrupt.
 void look(Stretch& stretch) {
+    // Asked again below while still needed.
+    scheduler.is_preemption_pending = false;
     if (clock_is_virtual()) credit_computing(stretch);
+#if configUSE_TICK_HOOK
+    // The hook runs where the interrupt would run it: in the running task's
+    // thread, which stops for it (from the preemption signal, or at its next
+    // RTOS call) and switches only once it has returned.
+    if (clock_now() != scheduler.processed_tick) request_tick();
+#else
     process_deadlines();
+#endif
     // Readied tasks (is_outside_wake) and time slices alike.
     scheduler.is_outside_wake = false;
     request_preemption();
