@@ -166,3 +166,16 @@ TEST_CASE("a task busy in malloc and stdio is preempted safely" * doctest::skip(
     }
     CHECK_EQ(high_runs, 50);
 }
+
+// The platform's configUSE_TIME_SLICING 0: the tick ends no turn.
+TEST_CASE("without time slicing a task of equal priority waits while the running one polls") {
+    TaskSet tasks;
+    std::atomic<bool> has_equal_run {false};
+    tasks.spawn("equal", RUNNER_PRIORITY, [&] { has_equal_run.store(true); });
+    const TickType_t start = xTaskGetTickCount();
+    while (xTaskGetTickCount() - start < 10) {
+    }
+    CHECK_FALSE(has_equal_run.load());
+    taskYIELD();
+    CHECK(has_equal_run.load());
+}
