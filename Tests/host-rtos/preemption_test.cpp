@@ -134,6 +134,8 @@ TEST_CASE("a busy wait on the tick count ends, and computing moves the clock") {
 // The virtual clock moves only by skipping blocked time and by whole tick
 // periods of computing: short steps between blocking calls never move it.
 TEST_CASE("tasks that block after short steps keep the virtual clock exact" * doctest::skip(ON_FREERTOS)) {
+    // From a fresh turn: what the runner computed before is no part of it.
+    vTaskDelay(1);
     const TickType_t start = xTaskGetTickCount();
     for (int i = 0; i < 200; i++) {
         compute_for_ms(0.05);
