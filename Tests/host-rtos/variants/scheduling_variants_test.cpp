@@ -41,6 +41,20 @@ void check(bool condition, const char* what) {
 
 // Two tasks of equal priority that never block note each change of turn.
 constexpr int TURNS = 8;
+// How many ticks a turn may last. Under the thread sanitizer the spinning
+// tasks spend most of their time in its runtime, where the host RTOS does
+// not preempt: the switch lands a few ticks late.
+#if defined(__SANITIZE_THREAD__)
+constexpr TickType_t TURN_TICKS = 10;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr TickType_t TURN_TICKS = 10;
+#else
+constexpr TickType_t TURN_TICKS = 2;
+#endif
+#else
+constexpr TickType_t TURN_TICKS = 2;
+#endif
 std::atomic<int> turn_count {0};
 std::atomic<char> last_turn {0};
 char turns[TURNS + 1] = {};
@@ -73,7 +87,10 @@ void check_time_slicing() {
     check(turn_count.load() >= TURNS, "tasks of equal priority that never block take turns");
     check(strncmp(turns, "ABABABAB", TURNS) == 0, "the turns go round in the order the tasks became ready");
     bool is_every_tick = true;
-    for (int i = 1; i < TURNS; i++) is_every_tick = is_every_tick && turn_ticks[i] - turn_ticks[i - 1] <= 2;
+    for (int i = 1; i < TURNS; i++) is_every_tick = is_every_tick && turn_ticks[i] - turn_ticks[i - 1] <= TURN_TICKS;
+    if (!is_every_tick) {
+        for (int i = 0; i < TURNS; i++) printf("turn %c at tick %lu\n", turns[i], static_cast<unsigned long>(turn_ticks[i]));
+    }
     check(is_every_tick, "a turn ends at the next tick");
 }
 
