@@ -23,7 +23,7 @@ namespace {
 // Initial-exec: reading it from the preemption signal's handler must never
 // allocate (the program's own thread-local storage, fixed at thread start).
 __attribute__((tls_model("initial-exec"))) thread_local int rtos_code_depth = 0;
-__attribute__((tls_model("initial-exec"))) thread_local bool holds_lock = false;
+__attribute__((tls_model("initial-exec"))) thread_local bool is_parking = false;
 
 uint32_t* address_of(std::atomic<uint32_t>& word) { return reinterpret_cast<uint32_t*>(&word); }
 
@@ -94,17 +94,16 @@ void futex_wake_one(std::atomic<uint32_t>& word) {
 // After a turn came: the lock is the thread's if it was handed over, else it takes it.
 void own_lock_after_turn(HandoverLock& lock, uint32_t word) {
     if (word != PARK_HANDED) lock.lock();
-    holds_lock = true;
+    is_parking = false;
 }
 
 } // namespace
 
-bool thread_in_rtos() { return holds_lock || rtos_code_depth > 0; }
+bool thread_in_rtos() { return is_parking || rtos_code_depth > 0; }
 void enter_rtos_code() { rtos_code_depth++; }
 void leave_rtos_code() { rtos_code_depth--; }
 
 void HandoverLock::lock() {
-    holds_lock = true;
     uint32_t seen = 0;
     if (state_.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
     if (seen != 2) seen = state_.exchange(2, std::memory_order_acquire);
@@ -116,13 +115,10 @@ void HandoverLock::lock() {
 
 bool HandoverLock::try_lock() {
     uint32_t seen = 0;
-    if (!state_.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) return false;
-    holds_lock = true;
-    return true;
+    return state_.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed);
 }
 
 void HandoverLock::unlock() {
-    holds_lock = false;
     if (state_.exchange(0, std::memory_order_release) == 2) futex_wake_one(state_);
 }
 
@@ -142,7 +138,7 @@ bool hand_over(Parker& parker) {
 }
 
 void await_turn(HandoverLock& lock, Parker& parker) {
-    holds_lock = true;
+    is_parking = true;
     uint32_t word = parker.word.load(std::memory_order_acquire);
     while (word == PARK_WAITING) {
         futex_wait(parker.word, PARK_WAITING);
@@ -152,13 +148,14 @@ void await_turn(HandoverLock& lock, Parker& parker) {
 }
 
 bool await_turn_until(HandoverLock& lock, Parker& parker, const timespec& deadline) {
-    holds_lock = true;
+    is_parking = true;
     uint32_t word = parker.word.load(std::memory_order_acquire);
     while (word == PARK_WAITING) {
         if (!futex_wait_until(parker.word, PARK_WAITING, deadline)) {
             // Timed out, unless a turn is given meanwhile: then it counts.
             if (parker.word.compare_exchange_strong(word, PARK_TAKING, std::memory_order_acquire)) {
                 lock.lock();
+                is_parking = false;
                 return false;
             }
             break;

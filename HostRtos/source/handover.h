@@ -27,11 +27,10 @@ private:
     std::atomic<uint32_t> state_ {0};
 };
 
-// True while the calling thread runs the RTOS's own code: from taking the
-// lock (or starting to wait for a turn, which ends holding it) until letting
-// it go. A lock handed over with the turn stays marked in the thread that
-// handed it: that thread is parked in RTOS code. The preemption signal never
-// switches a thread that is marked (preemption.cpp).
+// True while the calling thread waits for its turn (await_turn*) or runs
+// RTOS code marked with enter_rtos_code(). The preemption signal never
+// switches a thread that is marked, nor one that holds the scheduler lock
+// (its handler only try_lock()s it; preemption.cpp).
 bool thread_in_rtos();
 // Marks the calling thread around RTOS code that runs without the lock but
 // must not be switched away from either (the heap's own lock).

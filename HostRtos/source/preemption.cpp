@@ -13,9 +13,13 @@
 //
 // Why a switch at a safe point is sound:
 // - Safe means the interrupted program counter lies in the program's own
-//   executable code, and the thread is not running the host RTOS's code
-//   (thread_in_rtos(): it neither holds nor waits for the scheduler lock,
-//   nor holds the heap). Code of the C library, the C++ runtime, the
+//   executable code, and the thread is not inside the host RTOS: it does not
+//   hold the scheduler lock (the handler only try_lock()s it, so a thread
+//   interrupted while it or another thread holds it is retried), does not
+//   wait for its turn, and holds neither the heap nor the critical-section
+//   mask (thread_in_rtos()). RTOS code that runs without any of these
+//   touches nothing shared: preempting it is preempting just before or
+//   after an RTOS call. Code of the C library, the C++ runtime, the
 //   unwinder, the dynamic loader, the vDSO and a sanitizer runtime lives in
 //   shared objects, outside that range; a sanitizer runtime linked into the
 //   program itself is found at the start, and then no point is safe.
@@ -42,6 +46,10 @@
 //   holds its guard, and a task that reaches the same initialiser meanwhile
 //   waits for it in the C++ runtime, as on a device whose runtime guards
 //   statics with a lock.
+// - A signal that arrives during a system call is delivered as the call
+//   returns, inside the C library: a task that spends nearly all its time in
+//   the C library or in system calls is preempted late (tens of retries), as
+//   the starvation warning then says.
 // - The signal is SIGSYS because the thread sanitizer delivers it at once,
 //   as it does every signal a fault raises, where it holds other signals
 //   until the thread next enters the C library (a computing loop never
