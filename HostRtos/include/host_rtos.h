@@ -12,8 +12,10 @@
  *   the highest ready priority round robin, and a task that becomes ready
  *   (readied, created, its priority changed) goes last in that round. So a
  *   task preempted by a higher one does not resume before its equals once the
- *   higher one blocks. There is no time slicing: a task keeps the processor
- *   until it blocks, yields or is preempted.
+ *   higher one blocks. With configUSE_TIME_SLICING 1 (and preemption) a tick
+ *   that passes while another task of the running one's priority is ready
+ *   ends the running task's turn; with 0 (the platform's setting) a task
+ *   keeps the processor until it blocks, yields or is preempted.
  * - Lowering its own priority, a task yields to the tasks ready at its new
  *   priority or above (round robin). uxTaskPriorityGet gives the priority in
  *   use: the inherited one while a mutex holder inherits.
@@ -24,27 +26,51 @@
  * - A task readied by the running task's own call (a give, a send, setting
  *   event bits, a resume, a priority change, a delete, a task creation) runs
  *   inside that call when its priority is higher.
- * - A task readied by time (a delay ending, a timeout, a timer expiring)
- *   takes the processor at the running task's next RTOS call, never
- *   asynchronously. No signals are used, so the C library (stdio, malloc) is
- *   safe to call from any task. When the system is idle, the readied task
- *   runs at once: its own thread wakes at the deadline.
+ * - Preemption at the tick (configUSE_PREEMPTION 1, the platform's
+ *   setting): a task of higher priority readied by time (a delay ending, a
+ *   timeout, a timer expiring) or by a thread that is not a task takes the
+ *   processor within the same tick, whatever the running task does, also
+ *   when it computes or busy-waits without RTOS calls. Inside a critical
+ *   section or while the scheduler is suspended the switch waits for its
+ *   end. With configUSE_PREEMPTION 0 scheduling is co-operative, as on
+ *   FreeRTOS: the running task keeps the processor until it blocks or
+ *   yields, also when its own call readies a task of higher priority.
+ * - Preemption happens at safe points only. A thread standing in for the
+ *   tick interrupt sends the running task's thread a signal (SIGSYS); the
+ *   handler switches tasks only when the interrupted point is in the
+ *   program's own code (not the C library, the C++ runtime, a sanitizer's
+ *   runtime or the host RTOS), and otherwise the signal comes again 50 us
+ *   later. So a task is never switched away holding a lock of the C library
+ *   (malloc, stdio, locale, the loader), and stdio and malloc stay safe in
+ *   every task. A task that spends nearly all its time inside the C library
+ *   is preempted late; one preempted inside a function-local static's
+ *   initialiser or a C-library callback keeps that guard or lock until it
+ *   runs again. With a sanitizer runtime linked into the program itself
+ *   (clang's default) tasks switch only at RTOS calls (stderr says so).
+ *   The program must leave SIGSYS to the host RTOS.
  * - Ticks are processed one after the other, each once, also when the clock
  *   has moved on by several: the tasks whose deadline a tick is are readied in
  *   order, and with configUSE_TICK_HOOK the application's
- *   vApplicationTickHook() is called once per tick (from the thread that
- *   processes the ticks, without a task switch inside it; it may call the
- *   FromISR functions). With the hook an idle system wakes, or on the
- *   virtual clock steps, one tick at a time, as a tick interrupt would.
+ *   vApplicationTickHook() is called once per tick, as inside the tick
+ *   interrupt: in the thread of the running task, which it interrupts (at a
+ *   safe point), or of the idle task; it runs to its end before any task
+ *   runs, and the tasks it readies (FromISR functions) run after it, highest
+ *   priority first. A critical section holds the hook back, vTaskSuspendAll
+ *   does not. With the hook an idle system wakes, or on the virtual clock
+ *   steps, one tick at a time, as a tick interrupt would.
  * - Timer commands given by the timer service task itself (from a timer
  *   callback or a pended function) never wait for room in its command queue:
  *   when the queue is full the command is carried out at once. The service
  *   task runs one due callback, then the commands queued meanwhile. Expiry
  *   times saturate below portMAX_DELAY like task deadlines.
  * - One tick is 1 ms. Ticks follow the monotonic clock by default, counted
- *   from vTaskStartScheduler. With the virtual clock the time in which every
- *   task is blocked is skipped: the clock moves straight to the next
- *   deadline, while time that tasks spend running passes as usual.
+ *   from vTaskStartScheduler. The virtual clock does not follow the wall
+ *   clock: the time in which every task is blocked is skipped (the clock
+ *   moves straight to the next deadline), and a task that computes moves it
+ *   by one tick for each tick period of CPU time it uses in one turn on the
+ *   processor (sampled every tick period; a switch starts a new turn). So a
+ *   busy-wait on xTaskGetTickCount() ends, and runs whose tasks compute for
+ *   less than a tick between blocking are exactly deterministic.
  * - An idle system sleeps until its next deadline; it does not spin.
  * - When every task is blocked with no deadline and no timer is active,
  *   nothing can run again: the task table is printed to stderr and the
@@ -55,15 +81,19 @@
  * - pcTaskGetName(NULL) and xTaskGetCurrentTaskHandle() give NULL in a thread
  *   that is not a task (main, a foreign thread). Such threads may call every
  *   function that does not block (the FromISR forms as an interrupt would,
- *   portYIELD_FROM_ISR not needed); a task they ready runs at the running
- *   task's next RTOS call, or at once when the system is idle. The deadlock
- *   report does not count on them.
- * - Starvation warning: the host RTOS switches tasks only inside RTOS calls.
- *   When a task computes for more than a threshold (default 100 ms of its
- *   thread's CPU time) without an RTOS call while a task of higher priority
- *   is ready, one line on stderr names both tasks. vHostRtosSetStarvationWarning
- *   or the environment variable HOST_RTOS_STARVATION_MS sets the threshold
- *   (0: off).
+ *   portYIELD_FROM_ISR not needed); a task they ready runs at once when it
+ *   outranks the running task (preemption) or the system is idle. Their
+ *   critical sections (taskENTER_CRITICAL_FROM_ISR too) mask interrupts:
+ *   they exclude the critical sections of tasks and of other such threads,
+ *   but do not hold the scheduler, so tasks go on blocking and waking. The
+ *   deadlock report does not count on them.
+ * - Starvation warning: when a task computes for more than a threshold
+ *   (default 100 ms of its thread's CPU time) without an RTOS call while a
+ *   task of higher priority is ready and cannot preempt it (a critical
+ *   section or a suspended scheduler, co-operative scheduling, or no safe
+ *   point reached), one line on stderr names both tasks and the reason.
+ *   vHostRtosSetStarvationWarning or the environment variable
+ *   HOST_RTOS_STARVATION_MS sets the threshold (0: off).
  * - Trace: with the environment variable HOST_RTOS_TRACE=path at
  *   vTaskStartScheduler, or vHostRtosStartTrace(path), the scheduler writes a
  *   Chrome trace-event JSON file (opens in Perfetto or chrome://tracing): a
@@ -79,14 +109,15 @@
  * - FromISR forms never switch tasks, not even on entry, so a handler's calls
  *   in a row all happen first. Called from a task, the tasks they ready run
  *   at portYIELD_FROM_ISR or the task's next RTOS call; called from a thread
- *   that is not a task (a simulated interrupt), at the running task's next
- *   RTOS call.
+ *   that is not a task (a simulated interrupt), at once by preemption.
  * - A task waiting for a notification is blocked, also without a timeout, so
  *   vTaskResume does not end its wait; vTaskSuspend does (as on FreeRTOS).
  *   xTaskAbortDelay ends any blocked task's wait as if its time were up.
  * - Stream and message buffers have one writer and one reader: a second task
  *   waiting on the same end fails the assertion. Their waits, like those of
  *   every object, leave the task's notifications alone.
+ *   One created over storage the application gives (the static forms) holds
+ *   one byte less than that storage, as on FreeRTOS.
  * - A queue or semaphore in a queue set announces its items to the set
  *   instead of waking its own receivers.
  * - Every object can also live in the application's memory (the static
