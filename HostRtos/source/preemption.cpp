@@ -22,7 +22,7 @@
 //   after an RTOS call. Code of the C library, the C++ runtime, the
 //   unwinder, the dynamic loader, the vDSO and a sanitizer runtime lives in
 //   shared objects, outside that range; a sanitizer runtime linked into the
-//   program itself is found at the start, and then no point is safe.
+//   program itself is left out as well (program_code.h).
 // - So the preempted thread holds none of the C library's locks (malloc,
 //   stdio, locale, the loader's): it is between calls, just as at the start
 //   of an RTOS call. Parking it there is what a switch inside an RTOS call
@@ -56,6 +56,8 @@
 //   would). Nothing else in the process sends it.
 #include "preemption.h"
 
+#include "program_code.h"
+
 #include "scheduler_state.h"
 #include "thread_pool.h"
 #include "tick_interrupt.h"
@@ -63,59 +65,18 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <link.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
-
-extern "C" {
-// Present when a sanitizer runtime is linked in (weak: null otherwise).
-void __asan_init(void) __attribute__((weak));
-void __tsan_init(void) __attribute__((weak));
-void __ubsan_handle_add_overflow(void) __attribute__((weak));
-}
 
 namespace host_rtos {
 
 namespace {
 
 constexpr int PREEMPTION_SIGNAL = SIGSYS;
-constexpr int MAX_CODE_RANGES = 8;
-
-struct CodeRange {
-    uintptr_t start;
-    uintptr_t end;
-};
-
-// The program's executable segments, found once before any task runs and
-// only read afterwards (also from the handler).
-CodeRange code_ranges[MAX_CODE_RANGES];
-int code_range_count = 0;
 bool is_async_possible = false;
 
 __attribute__((tls_model("initial-exec"))) thread_local bool is_in_handler_switch = false;
-
-int find_program_code(dl_phdr_info* info, size_t, void*) {
-    // The first object is the program itself.
-    for (int i = 0; i < info->dlpi_phnum && code_range_count < MAX_CODE_RANGES; i++) {
-        const ElfW(Phdr)& header = info->dlpi_phdr[i];
-        if (header.p_type != PT_LOAD || (header.p_flags & PF_X) == 0) continue;
-        const uintptr_t start = info->dlpi_addr + header.p_vaddr;
-        code_ranges[code_range_count++] = CodeRange {start, start + header.p_memsz};
-    }
-    return 1;
-}
-
-__attribute__((no_sanitize("address", "thread", "undefined"))) bool is_program_code(uintptr_t pc) {
-    for (int i = 0; i < code_range_count; i++) {
-        if (pc >= code_ranges[i].start && pc < code_ranges[i].end) return true;
-    }
-    return false;
-}
-
-bool is_runtime_in_program(void (*symbol)(void)) {
-    return symbol != nullptr && is_program_code(reinterpret_cast<uintptr_t>(symbol));
-}
 
 __attribute__((no_sanitize("address", "thread", "undefined"))) uintptr_t interrupted_pc(void* context) {
     const auto* machine = &static_cast<ucontext_t*>(context)->uc_mcontext;
@@ -160,12 +121,10 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) void on_preemptio
 
 void start_preemption() {
     if (!configUSE_PREEMPTION) return;
-    dl_iterate_phdr(find_program_code, nullptr);
-    if (is_runtime_in_program(__asan_init) || is_runtime_in_program(__tsan_init) ||
-        is_runtime_in_program(__ubsan_handle_add_overflow)) {
+    if (!find_program_code()) {
         fprintf(stderr,
-                "host RTOS: a sanitizer runtime is linked into the program; tasks are preempted only at their "
-                "RTOS calls\n");
+                "host RTOS: the program's own code cannot be told apart from the sanitizer runtime linked into it; "
+                "tasks are preempted only at their RTOS calls\n");
         return;
     }
     struct sigaction action {};
