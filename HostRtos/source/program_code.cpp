@@ -2,12 +2,14 @@
 // object dl_iterate_phdr reports). The C library, the C++ runtime, the
 // unwinder, the loader, the vDSO and, as gcc links them, the sanitizer
 // runtimes are shared objects outside it. Clang links a sanitizer runtime
-// into the executable, as one block before the program's own objects: its
-// extent is read from the executable's symbol table (the functions of the
-// runtime's namespaces and interceptors) and left out.
+// into the executable: its functions (by their names, and for local ones by
+// the runtime's source files) are read from the executable's symbol table,
+// and the runs of them in address order are left out.
 #include "program_code.h"
 
 #include <elf.h>
+#include <algorithm>
+#include <new>
 #include <fcntl.h>
 #include <link.h>
 #include <string.h>
@@ -37,7 +39,6 @@ struct CodeRange {
 CodeRange code_ranges[MAX_CODE_RANGES];
 int code_range_count = 0;
 uintptr_t load_bias = 0;
-CodeRange runtime_range {0, 0};
 
 int find_segments(dl_phdr_info* info, size_t, void*) {
     load_bias = info->dlpi_addr;
@@ -61,20 +62,94 @@ bool is_linked_in(void (*symbol)(void)) {
     return symbol != nullptr && is_in_segments(reinterpret_cast<uintptr_t>(symbol));
 }
 
-bool is_runtime_name(const char* name) {
-    static const char* const prefixes[] = {
-        "__asan",  "__tsan",        "__ubsan",         "__lsan",          "__sanitizer",     "__interceptor_",
-        "___interceptor_", "__interception", "__sancov", "_ZN11__sanitizer", "_ZN6__asan", "_ZN6__tsan",
-        "_ZN7__ubsan", "_ZN6__lsan", "_ZN14__interception", "_ZN8__sancov",
-    };
-    for (const char* prefix : prefixes) {
-        if (strncmp(name, prefix, strlen(prefix)) == 0) return true;
+bool has_prefix(const char* name, const char* const* prefixes, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        if (strncmp(name, prefixes[i], strlen(prefixes[i])) == 0) return true;
     }
     return false;
 }
 
-// The extent of the runtime's functions in the executable's symbol table.
-bool find_runtime_range() {
+// A function of a sanitizer runtime: by its name, or for a local one by the
+// source file it comes from.
+bool is_runtime_function(const char* name, const char* file) {
+    static const char* const names[] = {
+        "__asan", "__tsan", "__ubsan", "__lsan", "__sanitizer", "__interceptor_", "___interceptor_",
+        "__interception", "__sancov", "_ZN11__sanitizer", "_ZN6__asan", "_ZN6__tsan", "_ZN7__ubsan",
+        "_ZN6__lsan", "_ZN14__interception", "_ZN8__sancov",
+    };
+    static const char* const files[] = {"asan_", "tsan_", "ubsan_", "lsan_", "sanitizer_", "interception_", "sancov_"};
+    return has_prefix(name, names, sizeof(names) / sizeof(names[0])) ||
+           (file != nullptr && has_prefix(file, files, sizeof(files) / sizeof(files[0])));
+}
+
+struct Function {
+    uintptr_t start;
+    uintptr_t end;
+    bool is_runtime;
+};
+
+// Runs of runtime functions among all the executable's functions, in address
+// order (kept for the life of the process).
+CodeRange* runtime_ranges = nullptr;
+size_t runtime_range_count = 0;
+
+// Calls visit(start, end, is_runtime) for each function of the symbol table.
+template <typename Visit>
+void for_each_function(const uint8_t* bytes, Visit visit) {
+    const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(bytes);
+    const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(bytes + header->e_shoff);
+    for (int i = 0; i < header->e_shnum; i++) {
+        if (sections[i].sh_type != SHT_SYMTAB) continue;
+        const auto* symbols = reinterpret_cast<const ElfW(Sym)*>(bytes + sections[i].sh_offset);
+        const char* names = reinterpret_cast<const char*>(bytes + sections[sections[i].sh_link].sh_offset);
+        const size_t count = sections[i].sh_size / sizeof(ElfW(Sym));
+        const char* source_file = nullptr;  // of the local symbols that follow
+        for (size_t j = 0; j < count; j++) {
+            const ElfW(Sym)& symbol = symbols[j];
+            const int type = ELF64_ST_TYPE(symbol.st_info);
+            if (type == STT_FILE) source_file = names + symbol.st_name;
+            if (type != STT_FUNC || symbol.st_shndx == SHN_UNDEF || symbol.st_size == 0) continue;
+            const bool is_local = ELF64_ST_BIND(symbol.st_info) == STB_LOCAL;
+            const uintptr_t start = load_bias + symbol.st_value;
+            visit(start, start + symbol.st_size,
+                  is_runtime_function(names + symbol.st_name, is_local ? source_file : nullptr));
+        }
+    }
+}
+
+bool find_runtime_ranges(const uint8_t* bytes) {
+    size_t count = 0;
+    for_each_function(bytes, [&](uintptr_t, uintptr_t, bool) { count++; });
+    if (count == 0) return false;
+    auto* functions = new (std::nothrow) Function[count];
+    runtime_ranges = new (std::nothrow) CodeRange[count];
+    if (functions == nullptr || runtime_ranges == nullptr) {
+        delete[] functions;
+        return false;
+    }
+    size_t filled = 0;
+    for_each_function(bytes, [&](uintptr_t start, uintptr_t end, bool is_runtime) {
+        functions[filled++] = Function {start, end, is_runtime};
+    });
+    std::sort(functions, functions + count, [](const Function& a, const Function& b) { return a.start < b.start; });
+    bool is_in_run = false;
+    for (size_t i = 0; i < count; i++) {
+        const Function& function = functions[i];
+        if (!function.is_runtime) {
+            is_in_run = false;
+        } else if (is_in_run) {
+            CodeRange& run = runtime_ranges[runtime_range_count - 1];
+            if (function.end > run.end) run.end = function.end;
+        } else {
+            runtime_ranges[runtime_range_count++] = CodeRange {function.start, function.end};
+            is_in_run = true;
+        }
+    }
+    delete[] functions;
+    return true;
+}
+
+bool read_runtime_ranges() {
     const int file = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (file < 0) return false;
     struct stat status {};
@@ -82,31 +157,25 @@ bool find_runtime_range() {
     if (fstat(file, &status) == 0) image = mmap(nullptr, status.st_size, PROT_READ, MAP_PRIVATE, file, 0);
     close(file);
     if (image == MAP_FAILED) return false;
-    const auto* bytes = static_cast<const uint8_t*>(image);
-    const auto* header = static_cast<const ElfW(Ehdr)*>(image);
-    const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(bytes + header->e_shoff);
-    uintptr_t low = UINTPTR_MAX;
-    uintptr_t high = 0;
-    for (int i = 0; i < header->e_shnum; i++) {
-        if (sections[i].sh_type != SHT_SYMTAB) continue;
-        const auto* symbols = reinterpret_cast<const ElfW(Sym)*>(bytes + sections[i].sh_offset);
-        const char* names = reinterpret_cast<const char*>(bytes + sections[sections[i].sh_link].sh_offset);
-        const size_t count = sections[i].sh_size / sizeof(ElfW(Sym));
-        for (size_t j = 0; j < count; j++) {
-            const ElfW(Sym)& symbol = symbols[j];
-            if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_shndx == SHN_UNDEF) continue;
-            if (!is_runtime_name(names + symbol.st_name)) continue;
-            const uintptr_t start = load_bias + symbol.st_value;
-            if (start < low) low = start;
-            if (start + symbol.st_size > high) high = start + symbol.st_size;
+    const bool is_found = find_runtime_ranges(static_cast<const uint8_t*>(image));
+    munmap(image, status.st_size);
+    return is_found;
+}
+
+__attribute__((no_sanitize("address", "thread", "undefined"))) bool is_runtime_code(uintptr_t pc) {
+    size_t low = 0;
+    size_t high = runtime_range_count;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (pc < runtime_ranges[middle].start) {
+            high = middle;
+        } else if (pc >= runtime_ranges[middle].end) {
+            low = middle + 1;
+        } else {
+            return true;
         }
     }
-    munmap(image, status.st_size);
-    if (low >= high) return false;
-    runtime_range = CodeRange {low, high};
-    // The host RTOS's own code belongs to the program: a block that covers it is no runtime's.
-    const auto own = reinterpret_cast<uintptr_t>(&find_program_code);
-    return own < low || own >= high;
+    return false;
 }
 
 } // namespace
@@ -114,14 +183,13 @@ bool find_runtime_range() {
 bool find_program_code() {
     dl_iterate_phdr(find_segments, nullptr);
     if (is_linked_in(__asan_init) || is_linked_in(__tsan_init) || is_linked_in(__ubsan_handle_add_overflow)) {
-        return find_runtime_range();
+        return read_runtime_ranges();
     }
     return true;
 }
 
 __attribute__((no_sanitize("address", "thread", "undefined"))) bool is_program_code(uintptr_t pc) {
-    if (pc >= runtime_range.start && pc < runtime_range.end) return false;
-    return is_in_segments(pc);
+    return is_in_segments(pc) && !is_runtime_code(pc);
 }
 
 } // namespace host_rtos
