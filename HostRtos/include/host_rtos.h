@@ -45,9 +45,10 @@
  *   every task. A task that spends nearly all its time inside the C library
  *   is preempted late; one preempted inside a function-local static's
  *   initialiser or a C-library callback keeps that guard or lock until it
- *   runs again. With a sanitizer runtime linked into the program itself
- *   (clang's default) tasks switch only at RTOS calls (stderr says so).
- *   The program must leave SIGSYS to the host RTOS.
+ *   runs again. A sanitizer runtime linked into the program itself (clang's
+ *   default) is told apart by the program's symbol table; without one
+ *   tasks switch only at RTOS calls (stderr says so). The program must
+ *   leave SIGSYS to the host RTOS.
  * - Ticks are processed one after the other, each once, also when the clock
  *   has moved on by several: the tasks whose deadline a tick is are readied in
  *   order, and with configUSE_TICK_HOOK the application's
