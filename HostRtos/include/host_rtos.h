@@ -48,7 +48,9 @@
  *   runs again. A sanitizer runtime linked into the program itself (clang's
  *   default) is told apart by the program's symbol table; without one
  *   tasks switch only at RTOS calls (stderr says so). The program must
- *   leave SIGSYS to the host RTOS.
+ *   leave SIGSYS to the host RTOS (SIGURG under the thread sanitizer, which
+ *   delivers it only at a function it intercepts: a loop that calls none is
+ *   not preempted there).
  * - Ticks are processed one after the other, each once, also when the clock
  *   has moved on by several: the tasks whose deadline a tick is are readied in
  *   order, and with configUSE_TICK_HOOK the application's

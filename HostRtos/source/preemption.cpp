@@ -50,10 +50,12 @@
 //   returns, inside the C library: a task that spends nearly all its time in
 //   the C library or in system calls is preempted late (tens of retries), as
 //   the starvation warning then says.
-// - The signal is SIGSYS because the thread sanitizer delivers it at once,
-//   as it does every signal a fault raises, where it holds other signals
-//   until the thread next enters the C library (a computing loop never
-//   would). Nothing else in the process sends it.
+// - The signal is SIGSYS, which nothing else in the process sends. Under the
+//   thread sanitizer it is SIGURG: the sanitizer holds such a signal back
+//   until the thread enters or leaves a function it intercepts, and runs the
+//   handler there, where its runtime holds none of its own locks (a signal
+//   it delivers at once, as SIGSYS, can deadlock inside its runtime). A loop
+//   that calls no intercepted function is not preempted under it.
 #include "preemption.h"
 
 #include "program_code.h"
@@ -73,7 +75,19 @@ namespace host_rtos {
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+#define HOST_RTOS_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HOST_RTOS_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef HOST_RTOS_THREAD_SANITIZER
+constexpr int PREEMPTION_SIGNAL = SIGURG;
+#else
 constexpr int PREEMPTION_SIGNAL = SIGSYS;
+#endif
 bool is_async_possible = false;
 
 __attribute__((tls_model("initial-exec"))) thread_local bool is_in_handler_switch = false;

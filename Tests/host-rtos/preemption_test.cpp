@@ -7,6 +7,7 @@
 //
 // Every spinning loop here makes no RTOS call and no C-library call that
 // takes a lock: FreeRTOS's POSIX port preempts with a signal too.
+#include "spin_pause.h"
 #include "task_fixture.h"
 
 #include <doctest/doctest.h>
@@ -38,8 +39,7 @@ void compute_for_ms(double milliseconds) {
 
 // Spins until the flag is set; only a preemption can end the wait.
 void spin_until(const std::atomic<bool>& flag) {
-    while (!flag.load(std::memory_order_acquire)) {
-    }
+    while (!flag.load(std::memory_order_acquire)) spin_pause();
 }
 
 } // namespace
@@ -122,8 +122,7 @@ TEST_CASE("after a preemption the next task of the preempted priority is the one
 
 TEST_CASE("a busy wait on the tick count ends, and computing moves the clock") {
     const TickType_t start = xTaskGetTickCount();
-    while (xTaskGetTickCount() < start + 5) {
-    }
+    while (xTaskGetTickCount() < start + 5) spin_pause();
     CHECK_GE(xTaskGetTickCount(), start + 5);
     const TickType_t before = xTaskGetTickCount();
     compute_for_ms(30);
@@ -175,8 +174,7 @@ TEST_CASE("without time slicing a task of equal priority waits while the running
     std::atomic<bool> has_equal_run {false};
     tasks.spawn("equal", RUNNER_PRIORITY, [&] { has_equal_run.store(true); });
     const TickType_t start = xTaskGetTickCount();
-    while (xTaskGetTickCount() - start < 10) {
-    }
+    while (xTaskGetTickCount() - start < 10) spin_pause();
     CHECK_FALSE(has_equal_run.load());
     taskYIELD();
     CHECK(has_equal_run.load());

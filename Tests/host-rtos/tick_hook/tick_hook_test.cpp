@@ -11,6 +11,8 @@
 #include <semphr.h>
 #include <task.h>
 
+#include "../spin_pause.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -82,8 +84,7 @@ void checking_task(void*) {
     xTaskCreate(woken_task, "low", 4096, const_cast<char*>(&low_name), 3, nullptr);
     xTaskCreate(woken_task, "high", 4096, const_cast<char*>(&high_name), 4, nullptr);
     arm_at = xTaskGetTickCount() + 3;
-    while (woken_count.load() < 2) {
-    }
+    while (woken_count.load() < 2) spin_pause();
     check(!did_run_inside_hook, "the tasks the hook readied ran after it had returned");
     check(order[0] == 'H' && order[1] == 'L', "the tasks the hook readied ran highest priority first");
     fflush(stdout);

@@ -13,6 +13,8 @@
 #include <host_rtos.h>
 #endif
 
+#include "../spin_pause.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +35,7 @@ void check(bool condition, const char* what) {
 // moved on by ticks (each reading is an RTOS call).
 [[maybe_unused]] void poll_ticks(TickType_t ticks) {
     const TickType_t start = xTaskGetTickCount();
-    while (xTaskGetTickCount() - start < ticks) {
-    }
+    while (xTaskGetTickCount() - start < ticks) spin_pause();
 }
 
 #if configUSE_TIME_SLICING && configUSE_PREEMPTION
@@ -63,6 +64,7 @@ TickType_t turn_ticks[TURNS] = {};
 void slicing_task(void* parameter) {
     const char name = *static_cast<const char*>(parameter);
     while (turn_count.load() < TURNS) {
+        spin_pause();
         if (last_turn.load() == name) continue;
         // The note is made whole before the turn can end.
         taskENTER_CRITICAL();
