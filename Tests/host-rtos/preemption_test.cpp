@@ -57,7 +57,7 @@ TEST_CASE("a task readied by the tick preempts a task that busy-waits, within th
     });
     spin_until(has_run);
     CHECK_GE(ran_at, deadline);
-    CHECK_LE(ran_at, deadline + 1);
+    CHECK_LE(ran_at, deadline + LATE_PREEMPTION_TICKS);
 }
 
 TEST_CASE("a task whose timeout ends preempts a task that computes") {

@@ -1,4 +1,4 @@
-// The body of the tests' busy-wait loops. Nothing, so that a loop makes no
+// The body of the tests' busy-wait loops, and how late a preemption of them may be. Nothing, so that a loop makes no
 // call at all, except under the thread sanitizer: it delivers a signal to a
 // thread only when the thread enters a function it intercepts, so there the
 // loop reads the clock (intercepted) for the host RTOS's preemption signal
@@ -13,6 +13,15 @@
 #if __has_feature(thread_sanitizer)
 #define SPIN_PAUSE_READS_CLOCK 1
 #endif
+#endif
+
+// Ticks by which a preemption may come late: under the thread sanitizer the
+// signal waits for the next intercepted call and the spinning code spends
+// most of its time in the sanitizer's runtime, where no point is safe.
+#ifdef SPIN_PAUSE_READS_CLOCK
+constexpr unsigned long LATE_PREEMPTION_TICKS = 50;
+#else
+constexpr unsigned long LATE_PREEMPTION_TICKS = 1;
 #endif
 
 inline void spin_pause() {

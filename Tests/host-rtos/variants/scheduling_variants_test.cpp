@@ -42,20 +42,8 @@ void check(bool condition, const char* what) {
 
 // Two tasks of equal priority that never block note each change of turn.
 constexpr int TURNS = 8;
-// How many ticks a turn may last. Under the thread sanitizer the spinning
-// tasks spend most of their time in its runtime, where the host RTOS does
-// not preempt: the switch lands a few ticks late.
-#if defined(__SANITIZE_THREAD__)
-constexpr TickType_t TURN_TICKS = 10;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr TickType_t TURN_TICKS = 10;
-#else
-constexpr TickType_t TURN_TICKS = 2;
-#endif
-#else
-constexpr TickType_t TURN_TICKS = 2;
-#endif
+// How many ticks a turn may last.
+constexpr TickType_t TURN_TICKS = 1 + LATE_PREEMPTION_TICKS;
 std::atomic<int> turn_count {0};
 std::atomic<char> last_turn {0};
 char turns[TURNS + 1] = {};
