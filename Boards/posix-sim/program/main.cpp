@@ -2,10 +2,13 @@
 // one RTOS task ("board_main"), then either prints the device tree or runs
 // the demo service until Ctrl-C, SIGTERM or the end of --seconds, stops it
 // and exits. Exit status: 0 after a clean run, 1 when the board or the
-// service does not come up, 2 for a bad command line.
+// service does not come up or standard output could not be written, 2 for a
+// bad command line.
 #include "board_demo_service.h"
 #include "board_options.h"
+#include "board_view.h"
 #include "device_tree.h"
+#include "output_status.h"
 #include "stop_request.h"
 #include "posix_sim_board.h"
 
@@ -51,10 +54,20 @@ int run_demo(const BoardRun& run) {
         log_generic(LOG_LEVEL_ERROR, TAG, "the demo service did not start");
         return 1;
     }
+    const board::BoardViewOptions view {run.options.shell, run.options.web, run.options.web_port};
+    if (!board::board_view_start(view, {BOARD_DEMO_SERVICE_ID})) {
+        service_manager_stop(BOARD_DEMO_SERVICE_ID);
+        return 1;
+    }
     const TickType_t started = get_ticks();
     while (!board::is_stop_requested() && !is_time_up(run, started)) delay_ticks(POLL_TICKS);
+    board::board_view_stop();
     log_generic(LOG_LEVEL_INFO, TAG, "%s, stopping", board::is_stop_requested() ? "stop requested" : "time is up");
-    if (service_manager_stop(BOARD_DEMO_SERVICE_ID) != ERROR_NONE) return 1;
+    // The console or the page may have stopped the service already.
+    if (service_manager_get_state(BOARD_DEMO_SERVICE_ID) != SERVICE_STATE_STOPPED &&
+        service_manager_stop(BOARD_DEMO_SERVICE_ID) != ERROR_NONE) {
+        return 1;
+    }
     return 0;
 }
 
@@ -77,7 +90,7 @@ void board_main(void* parameter) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int run_program(int argc, char** argv) {
     const board::ParseResult parsed = board::parse_options(argc, argv);
     if (!parsed.ok) {
         std::fprintf(stderr, "%s: %s\n%s", argv[0], parsed.error.c_str(), board::usage(argv[0]).c_str());
@@ -107,4 +120,8 @@ int main(int argc, char** argv) {
     }
     vTaskStartScheduler();
     return run.exit_status;
+}
+
+int main(int argc, char** argv) {
+    return board::exit_status_after_output(argv[0], run_program(argc, argv));
 }
