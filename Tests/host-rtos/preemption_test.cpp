@@ -179,3 +179,24 @@ TEST_CASE("without time slicing a task of equal priority waits while the running
     taskYIELD();
     CHECK(has_equal_run.load());
 }
+
+// The second spinner runs on the thread the first one leaves when it is
+// deleted while preempted (the host RTOS reuses task threads).
+TEST_CASE("a task deleted while preempted leaves nothing that keeps the next task from being preempted") {
+    TaskSet tasks;
+    std::atomic<bool> never {false};
+    std::atomic<bool> has_high_run {false};
+    std::atomic<bool> is_done {false};
+    TaskHandle_t first = tasks.spawn("first", 1, [&] { spin_until(never); });
+    tasks.spawn("high", 5, [&] {
+        vTaskDelay(2);  // preempts "first"
+        tasks.kill(first);
+        tasks.spawn("second", 1, [&] { spin_until(has_high_run); });
+        vTaskDelay(2);  // preempts "second"
+        has_high_run.store(true, std::memory_order_release);
+        is_done.store(true, std::memory_order_release);
+    });
+    // The runner waits below them while they run.
+    vTaskDelay(20);
+    CHECK(is_done.load());
+}
