@@ -250,6 +250,17 @@ extern "C" UBaseType_t uxQueueSpacesAvailable(const QueueHandle_t xQueue) {
     return spaces;
 }
 
+// Fixed at creation: no lock needed.
+extern "C" UBaseType_t uxQueueGetQueueItemSize(QueueHandle_t xQueue) {
+    configASSERT(xQueue != nullptr);
+    return xQueue->item_size;
+}
+
+extern "C" UBaseType_t uxQueueGetQueueLength(QueueHandle_t xQueue) {
+    configASSERT(xQueue != nullptr);
+    return xQueue->length;
+}
+
 extern "C" BaseType_t xQueueIsQueueEmptyFromISR(const QueueHandle_t xQueue) {
     return uxQueueMessagesWaitingFromISR(xQueue) == 0 ? pdTRUE : pdFALSE;
 }

@@ -116,15 +116,33 @@ extern "C" UBaseType_t uxTaskPriorityGet(const TaskHandle_t xTask) {
     return priority;
 }
 
-extern "C" UBaseType_t uxTaskPriorityGetFromISR(const TaskHandle_t xTask) {
-    // No task switch from a FromISR form, not even on entry.
+namespace {
+
+// No task switch from a FromISR form, not even on entry.
+UBaseType_t priority_from_isr(TaskHandle_t xTask, bool is_base) {
     lock();
     const Tcb* task = task_or_self(xTask);
     HOST_RTOS_ASSERT_LOCKED(task != nullptr);
-    const UBaseType_t priority = task->base_priority;
+    const UBaseType_t priority = is_base ? task->base_priority : task->priority;
     unlock();
     return priority;
 }
+
+} // namespace
+
+// The priority in use, as uxTaskPriorityGet (FreeRTOS answers the same).
+extern "C" UBaseType_t uxTaskPriorityGetFromISR(const TaskHandle_t xTask) { return priority_from_isr(xTask, false); }
+
+extern "C" UBaseType_t uxTaskBasePriorityGet(const TaskHandle_t xTask) {
+    Tcb* me = enter();
+    const Tcb* task = xTask != nullptr ? xTask : me;
+    HOST_RTOS_ASSERT_LOCKED(task != nullptr);
+    const UBaseType_t priority = task->base_priority;
+    leave();
+    return priority;
+}
+
+extern "C" UBaseType_t uxTaskBasePriorityGetFromISR(const TaskHandle_t xTask) { return priority_from_isr(xTask, true); }
 
 extern "C" void vTaskPrioritySet(TaskHandle_t xTask, UBaseType_t uxNewPriority) {
     configASSERT(uxNewPriority < configMAX_PRIORITIES);
