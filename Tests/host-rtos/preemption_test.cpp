@@ -7,6 +7,7 @@
 //
 // Every spinning loop here makes no RTOS call and no C-library call that
 // takes a lock: FreeRTOS's POSIX port preempts with a signal too.
+#include "scenario.h"
 #include "spin_pause.h"
 #include "task_fixture.h"
 
@@ -14,7 +15,9 @@
 #include <semphr.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 using namespace host_rtos_test;
 
@@ -199,4 +202,42 @@ TEST_CASE("a task deleted while preempted leaves nothing that keeps the next tas
     // The runner waits below them while they run.
     vTaskDelay(20);
     CHECK(is_done.load());
+}
+
+namespace {
+
+// On the real clock: a task that spins from the start is preempted by tasks
+// whose delays end, each time (the thread of a task whose deadline comes
+// wakes by itself and asks for the switch).
+std::atomic<int> real_clock_wakes {0};
+
+void real_clock_timed(void*) {
+    for (int i = 0; i < 20; i++) {
+        vTaskDelay(2);
+        real_clock_wakes++;
+    }
+    printf("woken %d times\n", real_clock_wakes.load());
+    fflush(stdout);
+    _exit(0);
+}
+
+void real_clock_spinner(void*) {
+    xTaskCreate(real_clock_timed, "timed", 4096, nullptr, 5, nullptr);
+    for (;;) spin_pause();
+}
+
+} // namespace
+
+HOST_RTOS_SCENARIO("preemption_real_clock") {
+    xTaskCreate(real_clock_spinner, "spinner", 4096, nullptr, 1, nullptr);
+    vTaskStartScheduler();
+    return 1;
+}
+
+TEST_CASE("on the real clock a spinning task is preempted at every deadline of a higher one" *
+          doctest::skip(ON_FREERTOS)) {
+    const auto result = spawn_scenario("preemption_real_clock");
+    CAPTURE(result.err);
+    CHECK(result.exited);
+    CHECK_NE(result.out.find("woken 20 times"), std::string::npos);
 }
