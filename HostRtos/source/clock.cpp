@@ -13,6 +13,8 @@ std::atomic<bool> is_virtual {false};
 std::atomic<bool> is_started {false};
 std::atomic<int64_t> start_ns {0};
 std::atomic<TickType_t> skipped {0};
+// Monotonic time at which the virtual clock last moved (for its nanoseconds).
+std::atomic<int64_t> virtual_moved_ns {0};
 
 int64_t monotonic_ns() {
     timespec now {};
@@ -24,6 +26,7 @@ int64_t monotonic_ns() {
 
 void clock_start() {
     start_ns.store(monotonic_ns(), std::memory_order_relaxed);
+    virtual_moved_ns.store(start_ns.load(std::memory_order_relaxed), std::memory_order_relaxed);
     is_started.store(true, std::memory_order_release);
 }
 
@@ -37,7 +40,12 @@ TickType_t clock_now() {
 int64_t clock_now_ns() {
     if (!is_started.load(std::memory_order_acquire)) return 0;
     if (is_virtual.load(std::memory_order_relaxed)) {
-        return static_cast<int64_t>(skipped.load(std::memory_order_relaxed)) * NANOS_PER_TICK;
+        // Within a tick the wall clock's time since the last move, kept below
+        // the next tick, so that a trace shows how long each run lasted.
+        int64_t within = monotonic_ns() - virtual_moved_ns.load(std::memory_order_relaxed);
+        if (within >= NANOS_PER_TICK) within = NANOS_PER_TICK - 1;
+        if (within < 0) within = 0;
+        return static_cast<int64_t>(skipped.load(std::memory_order_relaxed)) * NANOS_PER_TICK + within;
     }
     const int64_t elapsed = monotonic_ns() - start_ns.load(std::memory_order_relaxed);
     return elapsed + static_cast<int64_t>(skipped.load(std::memory_order_relaxed)) * NANOS_PER_TICK;
@@ -47,10 +55,16 @@ bool clock_is_virtual() { return is_virtual.load(std::memory_order_relaxed); }
 
 void clock_skip_to(TickType_t tick) {
     const TickType_t now = clock_now();
-    if (tick > now) skipped.fetch_add(tick - now, std::memory_order_relaxed);
+    if (tick > now) {
+        skipped.fetch_add(tick - now, std::memory_order_relaxed);
+        virtual_moved_ns.store(monotonic_ns(), std::memory_order_relaxed);
+    }
 }
 
-void clock_advance(TickType_t ticks) { skipped.fetch_add(ticks, std::memory_order_relaxed); }
+void clock_advance(TickType_t ticks) {
+    skipped.fetch_add(ticks, std::memory_order_relaxed);
+    virtual_moved_ns.store(monotonic_ns(), std::memory_order_relaxed);
+}
 
 timespec clock_real_time_of(TickType_t tick) {
     // Far deadlines are capped; the waiter looks at the clock again when it wakes.

@@ -15,7 +15,8 @@ void clock_start();
 // Ticks now; 0 before the scheduler starts. Lock-free.
 TickType_t clock_now();
 bool clock_is_virtual();
-// Nanoseconds of the tick clock (the skipped time included); 0 before the start.
+// Nanoseconds of the tick clock (the skipped time included; on the virtual
+// clock the wall clock's time within the current tick); 0 before the start.
 int64_t clock_now_ns();
 // Moves the virtual clock forward so that it reads at least tick.
 void clock_skip_to(TickType_t tick);
