@@ -102,6 +102,7 @@ void own_lock_after_turn(HandoverLock& lock, uint32_t word) {
 bool thread_in_rtos() { return is_parking || rtos_code_depth > 0; }
 void enter_rtos_code() { rtos_code_depth++; }
 void leave_rtos_code() { rtos_code_depth--; }
+void leave_all_rtos_code() { rtos_code_depth = 0; }
 
 void HandoverLock::lock() {
     uint32_t seen = 0;

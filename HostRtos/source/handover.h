@@ -36,6 +36,8 @@ bool thread_in_rtos();
 // must not be switched away from either (the heap's own lock).
 void enter_rtos_code();
 void leave_rtos_code();
+// A task's thread leaves its task for good from inside marked code.
+void leave_all_rtos_code();
 
 // What a parked thread finds in its word.
 enum ParkWord : uint32_t {

@@ -19,6 +19,8 @@ namespace {
 // RTOS code while it takes or holds the lock so that no preemption parks it
 // with the lock taken.
 pthread_mutex_t interrupt_mask = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+// How often the calling thread holds it.
+thread_local int thread_mask_depth = 0;
 
 } // namespace
 
@@ -46,7 +48,10 @@ extern "C" TickType_t xTaskGetTickCount(void) {
     return clock_now();
 }
 
-extern "C" TickType_t xTaskGetTickCountFromISR(void) { return clock_now(); }
+extern "C" TickType_t xTaskGetTickCountFromISR(void) {
+    end_if_deleted();
+    return clock_now();
+}
 
 extern "C" BaseType_t xTaskGetSchedulerState(void) {
     lock();
@@ -60,10 +65,24 @@ extern "C" BaseType_t xTaskGetSchedulerState(void) {
     return result;
 }
 
+namespace {
+
+// Counts what the calling task holds open, so that its end can release it.
+void count_open_hold(int holds, int suspend_alls) {
+    Tcb* me = self();
+    if (me == nullptr) return;
+    // A section opened by another thread is not the task's to release.
+    if (me->open_holds + holds >= 0) me->open_holds += holds;
+    if (me->open_suspend_alls + suspend_alls >= 0) me->open_suspend_alls += suspend_alls;
+}
+
+} // namespace
+
 extern "C" void vTaskSuspendAll(void) {
     lock();
     hold_scheduler();
     set_suspend_all(1);
+    count_open_hold(1, 1);
     unlock();
 }
 
@@ -71,6 +90,7 @@ extern "C" BaseType_t xTaskResumeAll(void) {
     lock();
     HOST_RTOS_ASSERT_LOCKED(scheduler_suspended_all());
     set_suspend_all(-1);
+    count_open_hold(-1, -1);
     const bool has_yielded = release_scheduler();
     unlock();
     return has_yielded ? pdTRUE : pdFALSE;
@@ -79,28 +99,38 @@ extern "C" BaseType_t xTaskResumeAll(void) {
 extern "C" void vPortEnterCritical(void) {
     enter_rtos_code();
     pthread_mutex_lock(&interrupt_mask);
+    thread_mask_depth++;
     if (self() == nullptr) return;
-    lock();
+    lock();  // a task deleted meanwhile ends here; its end releases the mask
     hold_scheduler();
+    count_open_hold(1, 0);
     unlock();
 }
 
 extern "C" void vPortExitCritical(void) {
-    if (self() == nullptr) {
-        pthread_mutex_unlock(&interrupt_mask);
-        leave_rtos_code();
-        return;
-    }
-    lock();
-    HOST_RTOS_ASSERT_LOCKED(scheduler_held());
-    unlock();
     // The mask first: the release may switch to another task.
+    thread_mask_depth--;
     pthread_mutex_unlock(&interrupt_mask);
     leave_rtos_code();
+    if (self() == nullptr) return;
     lock();
+    HOST_RTOS_ASSERT_LOCKED(scheduler_held());
+    count_open_hold(-1, 0);
     release_scheduler();
     unlock();
 }
+
+namespace host_rtos {
+
+void release_interrupt_mask_of_thread() {
+    while (thread_mask_depth > 0) {
+        thread_mask_depth--;
+        pthread_mutex_unlock(&interrupt_mask);
+    }
+    leave_all_rtos_code();
+}
+
+} // namespace host_rtos
 
 extern "C" UBaseType_t uxPortSetInterruptMask(void) {
     vPortEnterCritical();

@@ -166,3 +166,41 @@ TEST_CASE("a plain thread's critical section excludes tasks' sections and lets d
     CHECK_EQ(xSemaphoreTake(given, 0), pdPASS);
     vSemaphoreDelete(given);
 }
+
+namespace {
+
+std::atomic<bool> is_victim_inside {false};
+std::atomic<bool> is_victim_deleted {false};
+std::atomic<bool> has_victim_survived {false};
+
+void victim_task(void*) {
+    taskENTER_CRITICAL();
+    is_victim_inside = true;
+    while (!is_victim_deleted.load()) usleep(100);
+    xTaskGetTickCount();  // the task ends in this call, inside the section
+    taskEXIT_CRITICAL();
+    has_victim_survived = true;
+    vTaskDelete(nullptr);
+}
+
+} // namespace
+
+TEST_CASE("a task deleted by a plain thread inside a critical section leaves the interrupt mask free") {
+    TaskHandle_t victim = nullptr;
+    std::thread deleter([&] {
+        while (!is_victim_inside.load()) usleep(100);
+        vTaskDelete(victim);
+        is_victim_deleted = true;
+    });
+    REQUIRE_EQ(xTaskCreate(victim_task, "victim", 4096, nullptr, 5, &victim), pdPASS);
+    deleter.join();
+    // A critical section of this task and one of a plain thread still open and close.
+    taskENTER_CRITICAL();
+    taskEXIT_CRITICAL();
+    run_in_foreign_thread([] {
+        const UBaseType_t mask = taskENTER_CRITICAL_FROM_ISR();
+        taskEXIT_CRITICAL_FROM_ISR(mask);
+    });
+    CHECK_FALSE(has_victim_survived.load());
+    let_idle_run();
+}
