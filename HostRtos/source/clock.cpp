@@ -15,6 +15,9 @@ std::atomic<bool> is_virtual {false};
 std::atomic<bool> is_started {false};
 std::atomic<int64_t> start_ns {0};
 std::atomic<TickType_t> skipped {0};
+// Explored clock: the tick clock is explored_ns alone.
+std::atomic<bool> is_explored {false};
+std::atomic<int64_t> explored_ns {0};
 
 int64_t monotonic_ns() {
     timespec now {};
@@ -31,12 +34,16 @@ void clock_start() {
 
 TickType_t clock_now() {
     if (!is_started.load(std::memory_order_acquire)) return 0;
+    if (is_explored.load(std::memory_order_relaxed)) {
+        return static_cast<TickType_t>(explored_ns.load(std::memory_order_relaxed) / NANOS_PER_TICK);
+    }
     const int64_t elapsed = monotonic_ns() - start_ns.load(std::memory_order_relaxed);
     return static_cast<TickType_t>(elapsed / NANOS_PER_TICK) + skipped.load(std::memory_order_relaxed);
 }
 
 int64_t clock_now_ns() {
     if (!is_started.load(std::memory_order_acquire)) return 0;
+    if (is_explored.load(std::memory_order_relaxed)) return explored_ns.load(std::memory_order_relaxed);
     const int64_t elapsed = monotonic_ns() - start_ns.load(std::memory_order_relaxed);
     return elapsed + static_cast<int64_t>(skipped.load(std::memory_order_relaxed)) * NANOS_PER_TICK;
 }
@@ -44,8 +51,25 @@ int64_t clock_now_ns() {
 bool clock_is_virtual() { return is_virtual.load(std::memory_order_relaxed); }
 
 void clock_skip_to(TickType_t tick) {
+    if (is_explored.load(std::memory_order_relaxed)) {
+        const int64_t at = static_cast<int64_t>(tick) * NANOS_PER_TICK;
+        if (at > explored_ns.load(std::memory_order_relaxed)) explored_ns.store(at, std::memory_order_relaxed);
+        return;
+    }
     const TickType_t now = clock_now();
     if (tick > now) skipped.fetch_add(tick - now, std::memory_order_relaxed);
+}
+
+void clock_use_explored() {
+    is_virtual.store(true, std::memory_order_relaxed);
+    is_explored.store(true, std::memory_order_relaxed);
+}
+
+bool clock_is_explored() { return is_explored.load(std::memory_order_relaxed); }
+
+void clock_advance_ns(int64_t nanoseconds) {
+    // Written only with the scheduler lock held: a plain add is enough.
+    explored_ns.store(explored_ns.load(std::memory_order_relaxed) + nanoseconds, std::memory_order_relaxed);
 }
 
 timespec clock_real_time_of(TickType_t tick) {

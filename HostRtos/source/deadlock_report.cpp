@@ -1,6 +1,7 @@
 // The deadlock report: when every task waits without a deadline, nothing can
 // ever run again. Rather than hang, the process prints who waits on what and
 // aborts.
+#include "schedule_explorer.h"
 #include "scheduler.h"
 #include "trace.h"
 
@@ -37,17 +38,23 @@ void describe_wait(const Tcb* task, char* text, size_t size) {
             snprintf(text, size, "%s (%s)", object, wait_kind_text(task->wait_kind));
             break;
         }
-        case WaitKind::EventGroup:
-            snprintf(text, size, "event group %p, %s of bits 0x%06x", task->wait_object,
-                     task->event_wait_all ? "all" : "any", static_cast<unsigned>(task->event_wait_bits));
+        case WaitKind::EventGroup: {
+            char address[32];
+            object_text(task->wait_object, address, sizeof(address));
+            snprintf(text, size, "event group %s, %s of bits 0x%06x", address, task->event_wait_all ? "all" : "any",
+                     static_cast<unsigned>(task->event_wait_bits));
             break;
+        }
         case WaitKind::Notification:
             snprintf(text, size, "notification %lu", task->extension.notify_wait_index);
             break;
         case WaitKind::StreamSend:
-        case WaitKind::StreamReceive:
-            snprintf(text, size, "stream buffer %p (%s)", task->wait_object, wait_kind_text(task->wait_kind));
+        case WaitKind::StreamReceive: {
+            char address[32];
+            object_text(task->wait_object, address, sizeof(address));
+            snprintf(text, size, "stream buffer %s (%s)", address, wait_kind_text(task->wait_kind));
             break;
+        }
     }
 }
 
@@ -88,6 +95,7 @@ void report_deadlock() {
         }
         fprintf(stderr, "%-16s %-12s %-9s %s\n", task->name, priority, state_text(task), wait);
     }
+    report_schedule_seed();
     fflush(stderr);
     abort();
 }

@@ -7,6 +7,8 @@
 #include "scheduler_state.h"
 
 #include "clock.h"
+#include "schedule_explorer.h"
+#include "simulated_interrupt.h"
 #include "starvation_watch.h"
 #include "thread_pool.h"
 #include "trace.h"
@@ -227,6 +229,7 @@ Tcb* enter() {
         if (me->delete_requested && me == scheduler.current && !scheduler.is_forked_child) exit_current_task();
     }
     if (scheduler_running()) {
+        schedule_point(me);
         process_deadlines();
         preempt_if_needed();
     }
@@ -244,6 +247,7 @@ WakeReason block(WaitList* list, TickType_t deadline, WaitKind kind, void* objec
     // Only a task can wait, and only while the scheduler runs and is not held.
     HOST_RTOS_ASSERT_LOCKED(me != nullptr && scheduler_running());
     HOST_RTOS_ASSERT_LOCKED(scheduler.hold_count == 0);
+    HOST_RTOS_ASSERT_LOCKED(!in_simulated_interrupt());  // a handler never waits
     if (deadline != portMAX_DELAY && deadline <= clock_now()) return WakeReason::Timeout;
     if (scheduler.is_forked_child) return block_in_child(deadline);
 
