@@ -63,14 +63,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # One run under a seed; its exit status (124: timed out).
+# (In a subshell whose own stderr is dropped: the shell's "Aborted" notice.)
 run_seed() {
     local seed=$1 trace=${2:-}
     if [ -n "$trace" ]; then
-        HOST_RTOS_SCHEDULE_SEED=$seed HOST_RTOS_TRACE=$trace timeout "$run_timeout" \
-            "$test_program" "${program_args[@]}" >"$work/out" 2>"$work/err" </dev/null
+        (HOST_RTOS_SCHEDULE_SEED=$seed HOST_RTOS_TRACE=$trace timeout "$run_timeout" \
+            "$test_program" "${program_args[@]}" >"$work/out" 2>"$work/err" </dev/null) 2>/dev/null
     else
-        HOST_RTOS_SCHEDULE_SEED=$seed timeout "$run_timeout" \
-            "$test_program" "${program_args[@]}" >"$work/out" 2>"$work/err" </dev/null
+        (HOST_RTOS_SCHEDULE_SEED=$seed timeout "$run_timeout" \
+            "$test_program" "${program_args[@]}" >"$work/out" 2>"$work/err" </dev/null) 2>/dev/null
     fi
 }
 
