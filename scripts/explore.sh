@@ -68,10 +68,10 @@ run_seed() {
     local seed=$1 trace=${2:-}
     if [ -n "$trace" ]; then
         (HOST_RTOS_SCHEDULE_SEED=$seed HOST_RTOS_TRACE=$trace timeout "$run_timeout" \
-            "$test_program" "${program_args[@]}" >"$work/out" 2>"$work/err" </dev/null) 2>/dev/null
+            "$test_program" "${program_args[@]}" >"$work/out" 2>"$work/err" </dev/null; exit $?) 2>/dev/null
     else
         (HOST_RTOS_SCHEDULE_SEED=$seed timeout "$run_timeout" \
-            "$test_program" "${program_args[@]}" >"$work/out" 2>"$work/err" </dev/null) 2>/dev/null
+            "$test_program" "${program_args[@]}" >"$work/out" 2>"$work/err" </dev/null; exit $?) 2>/dev/null
     fi
 }
 

@@ -44,6 +44,7 @@
 namespace host_rtos {
 
 bool is_exploring = false;
+TickType_t wait_limit_ticks = 0;
 
 namespace {
 
@@ -193,9 +194,40 @@ bool is_long_stretch() {
     return is_change;
 }
 
+TickType_t last_wait_check = 0;
+
+// Takes the wait limit from the environment; a value that is no number is reported.
+void take_wait_limit() {
+    const char* setting = getenv("HOST_RTOS_WAIT_LIMIT_MS");
+    if (setting == nullptr || setting[0] == '\0') return;
+    uint64_t milliseconds = 0;
+    if (!parse_seed(setting, &milliseconds)) {
+        fprintf(stderr, "host RTOS: HOST_RTOS_WAIT_LIMIT_MS=%s is not a number of milliseconds; no limit\n", setting);
+        return;
+    }
+    wait_limit_ticks = pdMS_TO_TICKS(milliseconds);
+}
+
+// Once per tick: a task ready without running, or waiting for an object,
+// for longer than the limit is reported. Delays, suspensions, the idle task
+// and the timer service's wait for commands are no such waits.
+void check_wait_limits() {
+    const TickType_t now = clock_now();
+    if (now == last_wait_check) return;
+    last_wait_check = now;
+    for (const Tcb* task = scheduler.all.head; task != nullptr; task = TaskList::next(task)) {
+        if (task == scheduler.idle || task == timer_service() || now - task->state_since <= wait_limit_ticks) continue;
+        const bool is_starved = task->state == TaskRunState::Ready;
+        const bool is_waiting = task->state == TaskRunState::Blocked && task->wait_kind != WaitKind::Delay &&
+                                task->wait_kind != WaitKind::None;
+        if (is_starved || is_waiting) report_long_wait(task, now - task->state_since, wait_limit_ticks);
+    }
+}
+
 } // namespace
 
 void start_exploration() {
+    take_wait_limit();
     if (!run.is_seed_set_by_call) {
         const char* setting = getenv("HOST_RTOS_SCHEDULE_SEED");
         if (setting == nullptr || setting[0] == '\0') return;
@@ -215,6 +247,7 @@ void start_exploration() {
 }
 
 void explore_rtos_call(Tcb* me) {
+    if (wait_limit_ticks != 0 && !scheduler.is_forked_child) check_wait_limits();
     if (!is_exploring) {
         take_due_interrupts(me, false);
         return;
@@ -236,7 +269,10 @@ void explore_rtos_call(Tcb* me) {
     take_due_interrupts(me, false);
 }
 
-bool explore_idle_point() { return take_due_interrupts(scheduler.idle, true); }
+bool explore_idle_point() {
+    if (wait_limit_ticks != 0 && !scheduler.is_forked_child) check_wait_limits();
+    return take_due_interrupts(scheduler.idle, true);
+}
 
 bool timer_goes_after_equal() { return !is_exploring || run.random.below(2) == 0; }
 

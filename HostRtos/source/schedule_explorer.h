@@ -28,19 +28,24 @@ namespace host_rtos {
 
 extern bool is_exploring;  // a seed is in use (fixed once the scheduler runs)
 extern unsigned pending_interrupt_count;  // simulated interrupts triggered, not yet taken
+extern TickType_t wait_limit_ticks;       // HOST_RTOS_WAIT_LIMIT_MS; 0: no limit
 
 inline bool exploring() { return is_exploring; }
 
 // At the scheduler's start: takes the seed (set by call, or
-// HOST_RTOS_SCHEDULE_SEED) and prepares the run's choices.
+// HOST_RTOS_SCHEDULE_SEED) and prepares the run's choices; takes the wait
+// limit (HOST_RTOS_WAIT_LIMIT_MS).
 void start_exploration();
 
 // The choice point at an RTOS call, before the call processes deadlines:
 // with a seed lets time pass, and takes the interrupts that are due.
 void explore_rtos_call(Tcb* me);
 inline void schedule_point(Tcb* me) {
-    if (is_exploring || pending_interrupt_count != 0) explore_rtos_call(me);
+    if (is_exploring || pending_interrupt_count != 0 || wait_limit_ticks != 0) explore_rtos_call(me);
 }
+
+// The timer service task (timers.cpp), whose wait for commands has no end.
+const Tcb* timer_service();
 
 // The idle task found nothing to run: takes any pending interrupt at once.
 // Returns true when it took one (the idle task looks again).

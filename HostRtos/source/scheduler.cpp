@@ -128,7 +128,10 @@ void wait_until_current(Tcb* me, bool has_timed_out) {
 
 void set_current(Tcb* next) {
     Tcb* previous = scheduler.current;
-    if (previous != nullptr && previous->state == TaskRunState::Running) previous->state = TaskRunState::Ready;
+    if (previous != nullptr && previous->state == TaskRunState::Running) {
+        previous->state = TaskRunState::Ready;
+        previous->state_since = clock_now();
+    }
     if (tracing() && previous != next) trace_switch(previous, next);
     scheduler.current = next;
     next->state = TaskRunState::Running;
@@ -263,8 +266,10 @@ WakeReason block(WaitList* list, TickType_t deadline, WaitKind kind, void* objec
     remove_ready(me);
     // A delay of portMAX_DELAY is a delay, not a suspension, as on FreeRTOS.
     me->state = kind == WaitKind::Suspend ? TaskRunState::Suspended : TaskRunState::Blocked;
+    me->state_since = clock_now();
     if (tracing()) trace_block(me, kind, object);
     if (kind == WaitKind::Mutex) mutex_waiter_added(object);
+    if (kind == WaitKind::Mutex && deadline == portMAX_DELAY && exploring()) check_mutex_circle(me, object);
 
     // The idle task is never blocked, so there is always a ready task.
     switch_to(me, select_next());
@@ -287,6 +292,7 @@ void wake(Tcb* task, WakeReason reason) {
     detach_from_waits(task);
     task->wake_reason = reason;
     task->state = TaskRunState::Ready;
+    task->state_since = clock_now();
     insert_ready(task);
     Tcb* caller = thread_task;
     const bool is_outside = caller == nullptr || caller != scheduler.current;

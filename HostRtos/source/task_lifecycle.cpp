@@ -1,6 +1,8 @@
 // The life of a task: its registration, its deletion and the reclaim of its
 // record by the idle task. Its thread comes from thread_pool.
 #include "scheduler_state.h"
+
+#include "clock.h"
 #include "trace.h"
 
 #include "thread_pool.h"
@@ -14,6 +16,7 @@ void add_task(Tcb* task) {
     scheduler.all.push_back(task);
     scheduler.task_count++;
     task->state = TaskRunState::Ready;
+    task->state_since = clock_now();
     insert_ready(task);
     if (tracing()) trace_task_created(task);
 }

@@ -203,6 +203,8 @@ BaseType_t send_command(const TimerCommand& message, BaseType_t* woken, TickType
 
 } // namespace
 
+const Tcb* host_rtos::timer_service() { return service_task; }
+
 namespace host_rtos {
 
 void start_timer_service() {

@@ -11,6 +11,8 @@
 //                higher priority with two FromISR calls in a row.
 //   timers       two timers expiring at the same tick: which ran first.
 //   assert       a fatal check fails in a task.
+//   starve       a busy task of priority 3, making RTOS calls, keeps a ready
+//                task of priority 2 from running for 100 ticks.
 #include <FreeRTOS.h>
 #include <host_rtos.h>
 #include <queue.h>
@@ -176,6 +178,23 @@ void assert_main(void*) {
     end_run();
 }
 
+// --- starve -------------------------------------------------------------------
+
+void starved(void*) {
+    printf("starved task ran\n");
+    vTaskDelete(nullptr);
+}
+
+void starve_main(void*) {
+    vTaskPrioritySet(nullptr, 3);
+    xTaskCreate(starved, "starved", 4096, nullptr, 2, nullptr);
+    const TickType_t start = xTaskGetTickCount();
+    while (xTaskGetTickCount() - start < 100) {
+    }
+    vTaskDelay(1);
+    end_run();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -186,6 +205,7 @@ int main(int argc, char** argv) {
     if (strcmp(argv[1], "interrupt") == 0) body = interrupt_main;
     if (strcmp(argv[1], "timers") == 0) body = timers_main;
     if (strcmp(argv[1], "assert") == 0) body = assert_main;
+    if (strcmp(argv[1], "starve") == 0) body = starve_main;
     if (body == nullptr) return 2;
     vHostRtosUseVirtualClock();
     if (argc > 2) vHostRtosSetScheduleSeed(strtoull(argv[2], nullptr, 10));

@@ -124,3 +124,39 @@ TEST_CASE("a failing run prints its seed; a seed that is no number is reported a
     unsetenv("HOST_RTOS_SCHEDULE_SEED");
     CHECK_NE(from_environment.err.find("schedule seed 7 "), std::string::npos);
 }
+
+TEST_CASE("a task kept from running, or waiting, beyond HOST_RTOS_WAIT_LIMIT_MS is reported with the task table") {
+    // Without a limit the busy task just finishes first.
+    CHECK_EQ(run_probe("starve", "3").out, "starved task ran\n");
+    setenv("HOST_RTOS_WAIT_LIMIT_MS", "20", 1);
+    const ChildResult starved = run_probe("starve", "3");
+    const ChildResult plain = run_probe("starve");
+    unsetenv("HOST_RTOS_WAIT_LIMIT_MS");
+    for (const ChildResult* result : {&starved, &plain}) {
+        CHECK(result->signaled);
+        CHECK_NE(result->err.find("Starvation: task \"starved\" (priority 2) has been ready for "), std::string::npos);
+        CHECK_NE(result->err.find("main             3            Running"), std::string::npos);
+    }
+    // On the explored clock the check comes at the first tick past the limit.
+    CHECK_NE(starved.err.find("ready for 21 ticks without running (limit 20)"), std::string::npos);
+    CHECK_NE(starved.err.find("schedule seed 3"), std::string::npos);
+}
+
+TEST_CASE("under a seed, mutexes held in a circle are reported when the circle closes") {
+    const ChildResult result = run_program(MUTEX_ORDER_PROGRAM, {});
+    CHECK_EQ(result.exit_code, 0);
+    ChildResult circle;
+    for (int seed = 1; seed <= 100 && !circle.signaled; seed++) {
+        setenv("HOST_RTOS_SCHEDULE_SEED", std::to_string(seed).c_str(), 1);
+        circle = run_program(MUTEX_ORDER_PROGRAM, {});
+        unsetenv("HOST_RTOS_SCHEDULE_SEED");
+    }
+    REQUIRE(circle.signaled);
+    // The circle closes when slow, holding bus, asks for display: named from slow on.
+    CHECK_NE(circle.err.find("Deadlock: tasks wait with no deadline for mutexes held in a circle: slow waits for "
+                             "mutex \"display\" #1 held by fast; fast waits for mutex \"bus\" #2 held by slow;"),
+             std::string::npos);
+    CHECK_NE(circle.err.find("slow             3 (base 2)   Blocked   mutex \"display\" #1 held by fast (take)"),
+             std::string::npos);
+    CHECK_NE(circle.err.find("host RTOS: schedule seed "), std::string::npos);
+}
