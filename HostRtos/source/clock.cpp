@@ -9,8 +9,6 @@ namespace host_rtos {
 
 namespace {
 
-constexpr int64_t NANOS_PER_TICK = 1000000000LL / configTICK_RATE_HZ;
-
 std::atomic<bool> is_virtual {false};
 std::atomic<bool> is_started {false};
 std::atomic<int64_t> start_ns {0};
@@ -37,6 +35,7 @@ TickType_t clock_now() {
     if (is_explored.load(std::memory_order_relaxed)) {
         return static_cast<TickType_t>(explored_ns.load(std::memory_order_relaxed) / NANOS_PER_TICK);
     }
+    if (is_virtual.load(std::memory_order_relaxed)) return skipped.load(std::memory_order_relaxed);
     const int64_t elapsed = monotonic_ns() - start_ns.load(std::memory_order_relaxed);
     return static_cast<TickType_t>(elapsed / NANOS_PER_TICK) + skipped.load(std::memory_order_relaxed);
 }
@@ -44,6 +43,9 @@ TickType_t clock_now() {
 int64_t clock_now_ns() {
     if (!is_started.load(std::memory_order_acquire)) return 0;
     if (is_explored.load(std::memory_order_relaxed)) return explored_ns.load(std::memory_order_relaxed);
+    if (is_virtual.load(std::memory_order_relaxed)) {
+        return static_cast<int64_t>(skipped.load(std::memory_order_relaxed)) * NANOS_PER_TICK;
+    }
     const int64_t elapsed = monotonic_ns() - start_ns.load(std::memory_order_relaxed);
     return elapsed + static_cast<int64_t>(skipped.load(std::memory_order_relaxed)) * NANOS_PER_TICK;
 }
@@ -70,6 +72,14 @@ bool clock_is_explored() { return is_explored.load(std::memory_order_relaxed); }
 void clock_advance_ns(int64_t nanoseconds) {
     // Written only with the scheduler lock held: a plain add is enough.
     explored_ns.store(explored_ns.load(std::memory_order_relaxed) + nanoseconds, std::memory_order_relaxed);
+}
+
+void clock_advance(TickType_t ticks) {
+    if (is_explored.load(std::memory_order_relaxed)) {
+        clock_advance_ns(static_cast<int64_t>(ticks) * NANOS_PER_TICK);
+        return;
+    }
+    skipped.fetch_add(ticks, std::memory_order_relaxed);
 }
 
 timespec clock_real_time_of(TickType_t tick) {

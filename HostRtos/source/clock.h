@@ -1,5 +1,8 @@
-// The tick clock: milliseconds of the monotonic clock since the scheduler
-// started, plus the time the virtual clock skipped while every task was blocked.
+// The tick clock. Real: milliseconds of the monotonic clock since the
+// scheduler started. Virtual: the ticks skipped while every task was blocked
+// plus the ticks credited for computing (one per tick period of CPU time a
+// task spends on the processor in one stretch, see tick_interrupt.cpp); it
+// never follows the wall clock.
 #pragma once
 
 #include "FreeRTOS.h"
@@ -22,6 +25,10 @@ void clock_use_explored();
 bool clock_is_explored();
 // Moves the explored clock forward by a stretch of computing.
 void clock_advance_ns(int64_t nanoseconds);
+// Moves the virtual clock forward by ticks.
+void clock_advance(TickType_t ticks);
+// Nanoseconds of one tick.
+constexpr int64_t NANOS_PER_TICK = 1000000000LL / configTICK_RATE_HZ;
 // Monotonic-clock time at which the clock will read tick (for timed waits).
 timespec clock_real_time_of(TickType_t tick);
 

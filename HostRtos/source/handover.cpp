@@ -20,6 +20,11 @@ namespace host_rtos {
 
 namespace {
 
+// Initial-exec: reading it from the preemption signal's handler must never
+// allocate (the program's own thread-local storage, fixed at thread start).
+__attribute__((tls_model("initial-exec"))) thread_local int rtos_code_depth = 0;
+__attribute__((tls_model("initial-exec"))) thread_local bool holds_lock = false;
+
 uint32_t* address_of(std::atomic<uint32_t>& word) { return reinterpret_cast<uint32_t*>(&word); }
 
 long futex_wait_bitset(std::atomic<uint32_t>& word, uint32_t expected, const timespec* deadline) {
@@ -89,11 +94,17 @@ void futex_wake_one(std::atomic<uint32_t>& word) {
 // After a turn came: the lock is the thread's if it was handed over, else it takes it.
 void own_lock_after_turn(HandoverLock& lock, uint32_t word) {
     if (word != PARK_HANDED) lock.lock();
+    holds_lock = true;
 }
 
 } // namespace
 
+bool thread_in_rtos() { return holds_lock || rtos_code_depth > 0; }
+void enter_rtos_code() { rtos_code_depth++; }
+void leave_rtos_code() { rtos_code_depth--; }
+
 void HandoverLock::lock() {
+    holds_lock = true;
     uint32_t seen = 0;
     if (state_.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
     if (seen != 2) seen = state_.exchange(2, std::memory_order_acquire);
@@ -103,7 +114,15 @@ void HandoverLock::lock() {
     }
 }
 
+bool HandoverLock::try_lock() {
+    uint32_t seen = 0;
+    if (!state_.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) return false;
+    holds_lock = true;
+    return true;
+}
+
 void HandoverLock::unlock() {
+    holds_lock = false;
     if (state_.exchange(0, std::memory_order_release) == 2) futex_wake_one(state_);
 }
 
@@ -123,6 +142,7 @@ bool hand_over(Parker& parker) {
 }
 
 void await_turn(HandoverLock& lock, Parker& parker) {
+    holds_lock = true;
     uint32_t word = parker.word.load(std::memory_order_acquire);
     while (word == PARK_WAITING) {
         futex_wait(parker.word, PARK_WAITING);
@@ -132,6 +152,7 @@ void await_turn(HandoverLock& lock, Parker& parker) {
 }
 
 bool await_turn_until(HandoverLock& lock, Parker& parker, const timespec& deadline) {
+    holds_lock = true;
     uint32_t word = parker.word.load(std::memory_order_acquire);
     while (word == PARK_WAITING) {
         if (!futex_wait_until(parker.word, PARK_WAITING, deadline)) {

@@ -19,11 +19,24 @@ namespace host_rtos {
 class HandoverLock {
 public:
     void lock();
+    // Takes the lock only when it is free; never waits (for a signal handler).
+    bool try_lock();
     void unlock();
 
 private:
     std::atomic<uint32_t> state_ {0};
 };
+
+// True while the calling thread runs the RTOS's own code: from taking the
+// lock (or starting to wait for a turn, which ends holding it) until letting
+// it go. A lock handed over with the turn stays marked in the thread that
+// handed it: that thread is parked in RTOS code. The preemption signal never
+// switches a thread that is marked (preemption.cpp).
+bool thread_in_rtos();
+// Marks the calling thread around RTOS code that runs without the lock but
+// must not be switched away from either (the heap's own lock).
+void enter_rtos_code();
+void leave_rtos_code();
 
 // What a parked thread finds in its word.
 enum ParkWord : uint32_t {

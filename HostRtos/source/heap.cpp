@@ -8,6 +8,8 @@
 // task) is reported as it would be for the C library's heap.
 #include "heap.h"
 
+#include "handover.h"
+
 #include "FreeRTOS.h"
 #include "host_rtos.h"
 
@@ -90,8 +92,16 @@ void insert_free(Block* block) {
 
 } // namespace
 
-void heap_lock() { pthread_mutex_lock(&heap_mutex); }
-void heap_unlock() { pthread_mutex_unlock(&heap_mutex); }
+// Marked as RTOS code throughout, so that no task is switched away while it
+// holds the heap (preemption.cpp).
+void heap_lock() {
+    enter_rtos_code();
+    pthread_mutex_lock(&heap_mutex);
+}
+void heap_unlock() {
+    pthread_mutex_unlock(&heap_mutex);
+    leave_rtos_code();
+}
 
 } // namespace host_rtos
 

@@ -45,10 +45,11 @@ extern "C" BaseType_t xQueueAddToSet(QueueSetMemberHandle_t xQueueOrSemaphore, Q
 
 extern "C" BaseType_t xQueueRemoveFromSet(QueueSetMemberHandle_t xQueueOrSemaphore, QueueSetHandle_t xQueueSet) {
     configASSERT(xQueueOrSemaphore != nullptr);
-    configASSERT(xQueueSet != nullptr);
     enter();
     BaseType_t result = pdFAIL;
-    // A member with items would leave stale handles in the set.
+    // As on FreeRTOS, the set given is compared with the member's own: a
+    // member of a set is not in NULL (pdFAIL); a queue in no set "leaves"
+    // NULL with pdPASS, changing nothing. A member with items would leave stale handles in the set.
     if (xQueueOrSemaphore->set == xQueueSet && xQueueOrSemaphore->count == 0) {
         xQueueOrSemaphore->set = nullptr;
         result = pdPASS;

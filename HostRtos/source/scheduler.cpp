@@ -7,10 +7,12 @@
 #include "scheduler_state.h"
 
 #include "clock.h"
+#include "preemption.h"
 #include "schedule_explorer.h"
 #include "simulated_interrupt.h"
 #include "starvation_watch.h"
 #include "thread_pool.h"
+#include "tick_interrupt.h"
 #include "trace.h"
 
 #include <unistd.h>
@@ -27,6 +29,13 @@ void insert_ready(Tcb* task) {
     // turn, so the newcomer comes just before it in the round.
     scheduler.ready[priority].insert_before(scheduler.ready_index[priority], task);
     scheduler.ready_bits |= 1u << priority;
+#if configUSE_PREEMPTION && configUSE_TIME_SLICING
+    // A second task at the running one's priority: the next tick slices.
+    const Tcb* running = scheduler.current;
+    if (running != nullptr && running->priority == priority && task != running) {
+        tick_interrupt_look_by(scheduler.processed_tick + 1);
+    }
+#endif
 }
 
 void remove_ready(Tcb* task) {
@@ -48,12 +57,39 @@ Tcb* select_next() {
     return next;
 }
 
+namespace {
+
+// Time slicing: a tick that passes while another task of the running one's
+// priority is ready ends the running task's turn (taken at the next
+// preemption point).
+void note_tick_for_slicing() {
+#if configUSE_PREEMPTION && configUSE_TIME_SLICING
+    const Tcb* running = scheduler.current;
+    if (running != nullptr && running->state == TaskRunState::Running && scheduler.ready[running->priority].size > 1) {
+        scheduler.is_slice_due = true;
+    }
+#endif
+}
+
+[[maybe_unused]] bool is_slicing_possible() {
+#if configUSE_PREEMPTION && configUSE_TIME_SLICING
+    const Tcb* running = scheduler.current;
+    return running != nullptr && scheduler.ready[running->priority].size > 1;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
 void process_deadlines() {
 #if !configUSE_TICK_HOOK
-    if (scheduler.delayed.empty()) return;  // nothing to do, not even reading the clock
+    // Nothing to do, not even reading the clock.
+    if (scheduler.delayed.empty() && !is_slicing_possible()) return;
 #endif
     const TickType_t now = clock_now();
     if (now == scheduler.processed_tick || scheduler.is_processing_ticks) return;
+    note_tick_for_slicing();
     scheduler.is_processing_ticks = true;
 #if configUSE_TICK_HOOK
     // One tick after the other, as the tick interrupt would: the hook sees
@@ -132,10 +168,16 @@ void set_current(Tcb* next) {
         previous->state = TaskRunState::Ready;
         previous->state_since = clock_now();
     }
-    if (tracing() && previous != next) trace_switch(previous, next);
+    if (previous != next) {
+        if (tracing()) trace_switch(previous, next);
+        scheduler.switch_count++;
+        scheduler.is_slice_due = false;
+        scheduler.is_preemption_pending = false;
+    }
     scheduler.current = next;
     next->state = TaskRunState::Running;
     if (scheduler.is_watch_parked) resume_starvation_watch();
+    if (scheduler.is_ticker_parked && next != scheduler.idle) tick_interrupt_task_running();
 }
 
 void make_current(Tcb* next) {
@@ -159,9 +201,12 @@ void switch_to(Tcb* me, Tcb* next) {
 }
 
 void take_over_idle_system() {
-    // Only an idle system asleep is taken over; a running task processes the
-    // deadline at its next RTOS call.
+    // Only an idle system asleep is taken over; a running task is asked to
+    // give way (hand_over_after_outside_wake). While the ticks are processed
+    // (the tick hook runs) no task takes the processor: the thread that
+    // processes them hands it over once the hook has returned.
     if (!scheduler_running() || scheduler.is_forked_child || scheduler.hold_count > 0) return;
+    if (scheduler.is_processing_ticks) return;
     if (scheduler.current != scheduler.idle || !scheduler.is_idle_sleeping) return;
     process_deadlines();
     if (scheduler.current != scheduler.idle) return;  // the tick hook let another thread in
@@ -205,7 +250,10 @@ void lock() {
 
 void unlock() {
     if (scheduler.is_outside_wake) hand_over_after_outside_wake();
+    const int preemption_target = scheduler.preemption_target;
+    scheduler.preemption_target = 0;
     scheduler_mutex.unlock();
+    if (preemption_target != 0) send_requested_preemption(preemption_target);
 }
 
 Tcb* self() { return thread_task; }
@@ -262,7 +310,10 @@ WakeReason block(WaitList* list, TickType_t deadline, WaitKind kind, void* objec
         me->wait_list = list;
         list->push_back(me);
     }
-    if (deadline != portMAX_DELAY) insert_delayed(me);
+    if (deadline != portMAX_DELAY) {
+        insert_delayed(me);
+        tick_interrupt_look_by(deadline);
+    }
     remove_ready(me);
     // A delay of portMAX_DELAY is a delay, not a suspension, as on FreeRTOS.
     me->state = kind == WaitKind::Suspend ? TaskRunState::Suspended : TaskRunState::Blocked;
@@ -319,10 +370,12 @@ void wake_all(WaitList& list, WakeReason reason) {
 }
 
 bool preempt_if_needed() {
+#if configUSE_PREEMPTION
     if (!scheduler_running() || scheduler.is_forked_child) return false;
     Tcb* me = thread_task;
-    if (me == nullptr || me != scheduler.current || scheduler.ready_bits == 0) return false;
-    if (highest_ready_priority() <= me->priority) return false;
+    if (me == nullptr || me != scheduler.current) return false;
+    const bool is_outranked = scheduler.ready_bits != 0 && highest_ready_priority() > me->priority;
+    if (!is_outranked && !scheduler.is_slice_due) return false;
     // Inside the tick hook: the call that processes the ticks preempts afterwards.
     if (scheduler.is_processing_ticks) return false;
     if (scheduler.hold_count > 0) {
@@ -331,8 +384,11 @@ bool preempt_if_needed() {
     }
     // The preempted task stays where it is in its ready list: once the
     // higher task blocks, the round at its priority goes on after it.
-    switch_to(me, select_next());
-    return true;
+    return take_preemption(me);
+#else
+    // Co-operative: the running task keeps the processor until it blocks or yields.
+    return false;
+#endif
 }
 
 BaseType_t higher_priority_ready() {
@@ -360,8 +416,10 @@ void yield_to_equals() { reschedule(); }
 void hand_over_after_outside_wake() {
     scheduler.is_outside_wake = false;
     // A task readied by a thread that is not the running task: an idle
-    // system hands the processor over now, as after a give by a task.
+    // system hands the processor over now, as after a give by a task; a
+    // running task of lower priority is preempted.
     take_over_idle_system();
+    request_preemption();
 }
 
 void set_effective_priority(Tcb* task, UBaseType_t priority) {

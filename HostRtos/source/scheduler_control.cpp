@@ -1,9 +1,26 @@
 // Starting and ending the scheduler, holding it, the tick count and the port
 // hooks of portmacro.h.
 #include "clock.h"
+#include "handover.h"
 #include "scheduler.h"
 
+#include <pthread.h>
+
 using namespace host_rtos;
+
+namespace {
+
+// Masking interrupts. Critical sections of tasks and of the threads that
+// stand in for interrupts exclude each other through this lock (recursive:
+// sections nest); a task's section also holds the scheduler, so that no task
+// switch happens inside it. A plain thread's section does not hold the
+// scheduler: tasks blocked meanwhile stay blocked and may wake, as they do
+// while an interrupt handler runs. The calling thread is marked as running
+// RTOS code while it takes or holds the lock so that no preemption parks it
+// with the lock taken.
+pthread_mutex_t interrupt_mask = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
+} // namespace
 
 extern "C" void vTaskStartScheduler(void) {
     configASSERT(!scheduler_started());
@@ -60,14 +77,27 @@ extern "C" BaseType_t xTaskResumeAll(void) {
 }
 
 extern "C" void vPortEnterCritical(void) {
+    enter_rtos_code();
+    pthread_mutex_lock(&interrupt_mask);
+    if (self() == nullptr) return;
     lock();
     hold_scheduler();
     unlock();
 }
 
 extern "C" void vPortExitCritical(void) {
+    if (self() == nullptr) {
+        pthread_mutex_unlock(&interrupt_mask);
+        leave_rtos_code();
+        return;
+    }
     lock();
     HOST_RTOS_ASSERT_LOCKED(scheduler_held());
+    unlock();
+    // The mask first: the release may switch to another task.
+    pthread_mutex_unlock(&interrupt_mask);
+    leave_rtos_code();
+    lock();
     release_scheduler();
     unlock();
 }

@@ -5,12 +5,15 @@
 #include "clock.h"
 #include "cpu_pinning.h"
 #include "heap.h"
+#include "preemption.h"
 #include "schedule_explorer.h"
 #include "starvation_watch.h"
 #include "thread_pool.h"
+#include "tick_interrupt.h"
 #include "trace.h"
 
 #include <cstdlib>
+#include <sched.h>
 
 namespace host_rtos {
 
@@ -67,6 +70,13 @@ void idle_main(void*) {
     Tcb* me = thread_task;
     for (;;) {
         reclaim_deleted_tasks();
+        if (scheduler.is_processing_ticks) {
+            // Another thread runs the tick hook without the lock: let it finish.
+            scheduler_mutex.unlock();
+            sched_yield();
+            scheduler_mutex.lock();
+            continue;
+        }
         process_deadlines();
         if (highest_ready_priority() > me->priority || scheduler.ready[me->priority].size > 1) {
             reschedule();
@@ -111,6 +121,8 @@ void start_scheduler(TaskHandle_t idle) {
     scheduler.is_started = true;
     start_trace_from_environment();
     start_starvation_watch();
+    start_preemption();
+    start_tick_interrupt();
     make_current(select_next());
     while (!scheduler.is_ended) park(main_parker);
     unlock();

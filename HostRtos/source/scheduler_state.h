@@ -39,6 +39,13 @@ struct Scheduler {
     bool is_processing_ticks;
     uint64_t rtos_calls;        // counts every taking of the lock
     bool is_watch_parked;       // the starvation watcher waits for the idle task to give way
+    // Preemption (preemption.h) and the tick interrupt (tick_interrupt.h).
+    bool is_slice_due;            // a tick passed while a task of the running one's priority was ready
+    bool is_preemption_pending;   // the running task was asked to give way and has not yet
+    int preemption_target;        // thread to signal once the lock is let go; 0: none
+    uint64_t switch_count;        // changes of the running task
+    bool is_ticker_parked;        // the tick interrupt's thread waits for a task to run
+    TickType_t ticker_look_tick;  // the tick at which it looks next (portMAX_DELAY: none planned)
 };
 
 extern Scheduler scheduler;

@@ -1,4 +1,8 @@
-// The watcher looks at the running task a few times per threshold. A stretch
+// The watcher looks at the running task a few times per threshold. With
+// preemption a task of higher priority takes the processor within a tick, so
+// the warning means that something holds preemption off: a critical section
+// or a suspended scheduler, co-operative scheduling, or a task that spends
+// its time where no safe point is (the C library, system calls). A stretch
 // is the time between two RTOS calls of the same running task, measured in
 // the CPU time of its thread, so that a loaded machine that merely delays the
 // thread raises no warning (nor does the virtual clock, which counts CPU
@@ -52,6 +56,13 @@ const Tcb* outranking_task(const Tcb* running) {
     return nullptr;
 }
 
+// Why the running task keeps the processor although a higher one is ready.
+const char* why_not_preempted() {
+    if (!configUSE_PREEMPTION) return "and scheduling is co-operative (configUSE_PREEMPTION 0)";
+    if (scheduler.hold_count > 0) return "inside a critical section or with the scheduler suspended";
+    return "and has not been at a point where it can be preempted (it runs outside the program's own code)";
+}
+
 struct Stretch {
     const Tcb* task = nullptr;
     uint64_t calls = 0;
@@ -78,9 +89,9 @@ void look_at_running_task(Stretch& stretch, uint32_t threshold) {
     stretch.is_reported = true;
     fprintf(stderr,
             "host RTOS: task \"%s\" (priority %lu) has run for %lld ms without an RTOS call while task \"%s\" "
-            "(priority %lu) is ready; tasks switch only inside RTOS calls\n",
+            "(priority %lu) is ready, %s\n",
             running->name, running->priority, static_cast<long long>(ran_ns / 1000000LL), waiting->name,
-            waiting->priority);
+            waiting->priority, why_not_preempted());
 }
 
 void* watch_main(void*) {

@@ -159,7 +159,10 @@ StreamBufferDef_t* construct_stream_buffer(void* record, uint8_t* storage, size_
     configASSERT(trigger_level <= size);
     auto* buffer = new (record) StreamBufferDef_t {};
     buffer->storage = storage;
-    buffer->capacity = size;
+    // As on FreeRTOS, a buffer over storage the application gives holds one
+    // byte less than that storage (its ring keeps one byte free); a buffer
+    // from the heap holds the size asked for.
+    buffer->capacity = is_static ? size - 1 : size;
     buffer->trigger_level = trigger_level;
     buffer->is_message_buffer = is_message_buffer;
     buffer->is_static = is_static;

@@ -9,11 +9,13 @@
 #include "thread_pool.h"
 
 #include "cpu_pinning.h"
+#include "preemption.h"
 #include "scheduler_state.h"
 
 #include <cerrno>
 #include <csetjmp>
 #include <new>
+#include <unistd.h>
 
 namespace host_rtos {
 
@@ -71,6 +73,7 @@ void serve(Worker* worker) {
         thread_task = task;
         thread_assignment = worker->assignment;
         errno = 0;
+        prepare_thread_for_task();
         task->stack_top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
         task->stack_lowest = task->stack_top;
         unlock();
@@ -82,6 +85,7 @@ void serve(Worker* worker) {
 void* worker_main(void* argument) {
     auto* const worker = static_cast<Worker*>(argument);
     thread_worker = worker;
+    worker->thread_id.store(static_cast<int>(gettid()), std::memory_order_release);
     jmp_buf exit_point;
     thread_exit_point = &exit_point;
     if (setjmp(exit_point) != END_THREAD) serve(worker);

@@ -9,12 +9,15 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 namespace host_rtos {
 
 // One thread that runs tasks, one after the other.
 struct Worker {
     Parker parker;          // where the thread waits for its turn
     pthread_t thread;
+    std::atomic<int> thread_id;  // the kernel's id of the thread (for the preemption signal)
     Tcb* task;              // the task it runs; null while pooled
     uint64_t assignment;    // changes whenever the thread gets or loses a task
     Worker* next_pooled;
