@@ -49,7 +49,7 @@ for name in "${programs[@]}"; do
     ordinary=$(rate "$program" no)
     explored=$(rate "$program" yes)
     printf '  %-22s %-18s %10d %-9s %10d %7.2f\n' "$name" schedules_per_s "$explored" 1/s "$ordinary" \
-        "$(echo "$ordinary / $explored" | bc -l)"
+        "$(awk -v a="$ordinary" -v b="$explored" 'BEGIN { print a / b }')"
     counts=()
     for ((k = 0; k < explorations; k++)); do counts+=("$(seeds_to_find "$program" $((k * 1000003 + 1)))"); done
     sorted=($(printf '%s\n' "${counts[@]}" | sort -n))
