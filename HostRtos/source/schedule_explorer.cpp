@@ -4,10 +4,10 @@
 // Strategy. Each seed draws one of two searches, as the literature on
 // randomized concurrency testing suggests combining them:
 // - Random walk with a per-run rate: each stretch of computing between two
-//   RTOS calls lasts a random time around a mean drawn per run (1 to 64 us,
+//   RTOS calls lasts a random time around a mean drawn per run (1 to 32 us,
 //   log-uniform: from a fast core to a slow one), and at a rate drawn per run
 //   (1 in 4 to 1 in 1024 calls) a stretch is long: it lasts until the next
-//   sleeping task wakes, so that this task preempts exactly there. Dense runs
+//   tick when a sleeping task wakes at it, so that this task preempts there. Dense runs
 //   find faults that need several preemptions; sparse runs leave a long
 //   prefix undisturbed.
 // - Change points, after probabilistic concurrency testing (PCT): the run
@@ -19,10 +19,11 @@
 // With a fixed-priority scheduler the explorer cannot reorder tasks as PCT
 // does with thread priorities; what it moves is when time passes (and so
 // when a tick readies a task that preempts) and when interrupts come.
-// A long stretch ends a delay (vTaskDelay, vTaskDelayUntil) at most
-// MAX_LONG_STRETCH_TICKS ahead, never a timeout of a wait on an object: a
-// program may count on its partner answering within a timeout while it only
-// computes briefly, and a schedule that breaks that is no fault of the program.
+// A long stretch ends only a delay (vTaskDelay, vTaskDelayUntil) that ends at
+// the next tick, never a timeout of a wait on an object nor a later delay: a
+// program may count on its partner answering within a timeout, or reaching
+// its next call before a delay of a few ticks ends, while it only computes
+// briefly; a schedule that breaks that would be no fault of the program.
 // Interrupt delays are drawn the same way: geometric around a per-run mean
 // (random walk) or uniform below the run's depth (change points).
 #include "schedule_explorer.h"
@@ -48,7 +49,7 @@ TickType_t wait_limit_ticks = 0;
 
 namespace {
 
-constexpr TickType_t MAX_LONG_STRETCH_TICKS = 10;
+constexpr TickType_t MAX_LONG_STRETCH_TICKS = 1;
 constexpr int64_t STALL_CPU_NS = 2 * 1000 * 1000;
 
 // xoshiro256** seeded through splitmix64: fast, and the same sequence on every machine.
@@ -113,7 +114,7 @@ void plan_run() {
     run.step = 0;
     run.strategy = run.random.below(2) == 0 ? Strategy::RandomWalk : Strategy::ChangePoints;
     if (run.strategy == Strategy::RandomWalk) {
-        run.mean_computing_ns = static_cast<int64_t>(1) << run.random.between(10, 16);
+        run.mean_computing_ns = static_cast<int64_t>(1) << run.random.between(10, 15);
         run.jump_one_in = static_cast<uint64_t>(1) << run.random.between(2, 10);
         run.interrupt_mean = static_cast<uint64_t>(1) << run.random.between(0, 6);
         return;
@@ -173,7 +174,7 @@ void install_fatal_signal_report() {
     }
 }
 
-// The tick at which the next sleeping task wakes, if that is near; else portMAX_DELAY.
+// The tick at which the next sleeping task wakes, if that is the next tick; else portMAX_DELAY.
 TickType_t next_delay_end() {
     const TickType_t limit = clock_now() + MAX_LONG_STRETCH_TICKS;
     for (const Tcb* task = scheduler.delayed.head; task != nullptr && task->wake_time <= limit;

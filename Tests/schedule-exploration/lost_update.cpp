@@ -1,9 +1,9 @@
 // Planted fault: a lost update between two tasks of different priorities
 // around a queue call. "logger" (priority 2) counts events and reports each
 // count on a queue: it reads the count, sends it, and only then stores the
-// count plus one. "ticker" (priority 3) wakes every 10 ticks and counts too.
-// When ticker's tick lands at logger's send, ticker preempts there and its
-// increment is overwritten.
+// count plus one. "ticker" (priority 3) wakes at every tick and counts too.
+// Logger's loop is short (a small part of a tick): only when a tick lands at
+// logger's send does ticker preempt there, and its increment is overwritten.
 #include "planted_program.h"
 
 #include <queue.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int LOGGER_EVENTS = 200;
+constexpr int LOGGER_EVENTS = 50;
 constexpr int TICKER_EVENTS = 10;
 
 QueueHandle_t reports = nullptr;
@@ -29,7 +29,7 @@ void logger(void*) {
 
 void ticker(void*) {
     for (int i = 0; i < TICKER_EVENTS; i++) {
-        vTaskDelay(10);
+        vTaskDelay(1);
         count++;
     }
     planted::worker_done();

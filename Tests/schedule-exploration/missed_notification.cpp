@@ -1,6 +1,6 @@
 // Planted fault: a missed notification. "consumer" (priority 2) checks the
 // flag `data_ready` and, finding it clear, drops any stale notification and
-// waits for the next one. "producer" (priority 3) sets the flag every 3 ticks
+// waits for the next one. "producer" (priority 3) sets the flag at every tick
 // and notifies. When the producer's tick lands between the consumer's check
 // and its clearing, the clearing throws the notification away: a round is
 // lost, and the consumer waits for good once the producer is done.
@@ -30,7 +30,7 @@ void consumer(void*) {
 
 void producer(void*) {
     for (int i = 0; i < ROUNDS; i++) {
-        vTaskDelay(3);
+        vTaskDelay(1);
         data_ready = true;
         xTaskNotifyGive(consumer_task);
     }

@@ -1,5 +1,5 @@
 // Planted fault: two mutexes taken in opposite orders. "slow" (priority 2)
-// takes `bus` then `display`; "fast" (priority 3) wakes every 10 ticks and
+// takes `bus` then `display`; "fast" (priority 3) wakes at every tick and
 // takes `display` then `bus`. When fast's tick lands while slow holds `bus`
 // and asks for `display`, each holds what the other waits for: the deadlock
 // report names both and the mutex each waits on.
@@ -13,7 +13,7 @@ SemaphoreHandle_t bus = nullptr;
 SemaphoreHandle_t display = nullptr;
 
 void slow(void*) {
-    for (int i = 0; i < 200; i++) {
+    for (int i = 0; i < 50; i++) {
         xSemaphoreTake(bus, portMAX_DELAY);
         xSemaphoreTake(display, portMAX_DELAY);
         xSemaphoreGive(display);
@@ -24,7 +24,7 @@ void slow(void*) {
 
 void fast(void*) {
     for (int i = 0; i < 5; i++) {
-        vTaskDelay(10);
+        vTaskDelay(1);
         xSemaphoreTake(display, portMAX_DELAY);
         xSemaphoreTake(bus, portMAX_DELAY);
         xSemaphoreGive(bus);
