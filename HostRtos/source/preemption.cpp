@@ -151,7 +151,7 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) void on_preemptio
 } // namespace
 
 void start_preemption() {
-#if configUSE_PREEMPTION
+    if (!configUSE_PREEMPTION) return;
     dl_iterate_phdr(find_program_code, nullptr);
     if (is_runtime_in_program(__asan_init) || is_runtime_in_program(__tsan_init) ||
         is_runtime_in_program(__ubsan_handle_add_overflow)) {
@@ -165,7 +165,6 @@ void start_preemption() {
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
     is_async_possible = sigaction(PREEMPTION_SIGNAL, &action, nullptr) == 0;
-#endif
 }
 
 bool preemption_due() {

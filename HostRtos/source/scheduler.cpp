@@ -207,7 +207,19 @@ void take_over_idle_system() {
     // processes them hands it over once the hook has returned.
     if (!scheduler_running() || scheduler.is_forked_child || scheduler.hold_count > 0) return;
     if (scheduler.is_processing_ticks) return;
-    if (scheduler.current != scheduler.idle || !scheduler.is_idle_sleeping) return;
+    if (scheduler.current != scheduler.idle || !scheduler.is_idle_sleeping) {
+        // A task computes: the thread whose deadline came (on the real clock
+        // it wakes by itself at the deadline) asks it to give way at once,
+        // ahead of the tick interrupt's thread. The tick hook runs only where
+        // the interrupt would run it (tick_interrupt.h).
+#if configUSE_TICK_HOOK
+        request_tick();
+#else
+        process_deadlines();
+        request_preemption();
+#endif
+        return;
+    }
     process_deadlines();
     if (scheduler.current != scheduler.idle) return;  // the tick hook let another thread in
     Tcb* next = select_next();

@@ -42,7 +42,7 @@ constexpr int64_t IDLE_LOOK_NS = 100 * 1000 * 1000;
 
 Parker ticker_parker;
 bool is_started = false;
-// When the thread looks next, in nanoseconds of the monotonic clock.
+// When the thread looks next, in nanoseconds of the monotonic clock (the lock held).
 int64_t next_look_ns = 0;
 
 int64_t monotonic_ns() {
@@ -163,9 +163,10 @@ void* ticker_main(void*) {
             continue;
         }
         plan_next_look();
+        const timespec until = timespec_of(next_look_ns);
         prepare_to_park(ticker_parker);
         scheduler_mutex.unlock();
-        await_turn_until(scheduler_mutex, ticker_parker, timespec_of(next_look_ns));
+        await_turn_until(scheduler_mutex, ticker_parker, until);
         if (scheduler.is_ended) break;
         if (is_task_computing()) look(stretch);
         // unlock() sends a preemption signal that the look asked for.

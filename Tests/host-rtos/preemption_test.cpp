@@ -134,6 +134,8 @@ TEST_CASE("a busy wait on the tick count ends, and computing moves the clock") {
 // The virtual clock moves only by skipping blocked time and by whole tick
 // periods of computing: short steps between blocking calls never move it.
 TEST_CASE("tasks that block after short steps keep the virtual clock exact" * doctest::skip(ON_FREERTOS)) {
+    // From a fresh turn: what the runner computed before is no part of it.
+    vTaskDelay(1);
     const TickType_t start = xTaskGetTickCount();
     for (int i = 0; i < 200; i++) {
         compute_for_ms(0.05);
@@ -165,4 +167,17 @@ TEST_CASE("a task busy in malloc and stdio is preempted safely" * doctest::skip(
         free(block);
     }
     CHECK_EQ(high_runs, 50);
+}
+
+// The platform's configUSE_TIME_SLICING 0: the tick ends no turn.
+TEST_CASE("without time slicing a task of equal priority waits while the running one polls") {
+    TaskSet tasks;
+    std::atomic<bool> has_equal_run {false};
+    tasks.spawn("equal", RUNNER_PRIORITY, [&] { has_equal_run.store(true); });
+    const TickType_t start = xTaskGetTickCount();
+    while (xTaskGetTickCount() - start < 10) {
+    }
+    CHECK_FALSE(has_equal_run.load());
+    taskYIELD();
+    CHECK(has_equal_run.load());
 }

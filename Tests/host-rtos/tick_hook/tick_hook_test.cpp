@@ -5,7 +5,9 @@
 // busy-waits, and the tasks it readies run after it, highest first.
 // A plain program: prints what it checks and exits with 1 on a failure.
 #include <FreeRTOS.h>
+#if NIMBRA_TEST_ON_HOST_RTOS
 #include <host_rtos.h>
+#endif
 #include <semphr.h>
 #include <task.h>
 
@@ -85,7 +87,7 @@ void checking_task(void*) {
     check(!did_run_inside_hook, "the tasks the hook readied ran after it had returned");
     check(order[0] == 'H' && order[1] == 'L', "the tasks the hook readied ran highest priority first");
     fflush(stdout);
-    vTaskEndScheduler();
+    _Exit(failures == 0 ? 0 : 1);
 }
 
 } // namespace
@@ -106,9 +108,11 @@ extern "C" void vAssertCalled(unsigned long line, const char* file) {
 }
 
 int main() {
+#if NIMBRA_TEST_ON_HOST_RTOS
     vHostRtosUseVirtualClock();
+#endif
     every_tenth = xSemaphoreCreateBinary();
     xTaskCreate(checking_task, "checker", 4096, nullptr, 2, nullptr);
     vTaskStartScheduler();
-    return failures == 0 ? 0 : 1;
+    return 2;
 }
