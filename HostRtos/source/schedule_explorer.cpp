@@ -50,7 +50,6 @@ TickType_t wait_limit_ticks = 0;
 namespace {
 
 constexpr TickType_t MAX_LONG_STRETCH_TICKS = 1;
-constexpr int64_t STALL_CPU_NS = 2 * 1000 * 1000;
 
 // xoshiro256** seeded through splitmix64: fast, and the same sequence on every machine.
 struct Random {
@@ -275,26 +274,23 @@ bool explore_idle_point() {
     return take_due_interrupts(scheduler.idle, true);
 }
 
-bool may_credit_computing(const Tcb* running, int64_t cpu_ns) {
+bool is_new_computing_stretch(const Tcb* running) {
     static const Tcb* watched = nullptr;
     static uint64_t watched_step = 0;
-    static int64_t watched_since_ns = 0;
-    static bool is_stall_reported = false;
-    if (running != watched || run.step != watched_step) {
-        watched = running;
-        watched_step = run.step;
-        watched_since_ns = cpu_ns;
-        return false;
-    }
-    if (cpu_ns - watched_since_ns < STALL_CPU_NS) return false;
-    if (!is_stall_reported) {
-        is_stall_reported = true;
-        fprintf(stderr,
-                "host RTOS: task \"%s\" computes without RTOS calls: from here on the clock follows its CPU time "
-                "and schedule seed %llu may not replay exactly\n",
-                running->name, static_cast<unsigned long long>(run.seed));
-    }
+    if (running == watched && run.step == watched_step) return false;
+    watched = running;
+    watched_step = run.step;
     return true;
+}
+
+void note_computing_credit(const Tcb* running) {
+    static bool is_reported = false;
+    if (is_reported) return;
+    is_reported = true;
+    fprintf(stderr,
+            "host RTOS: task \"%s\" computes a tick period without RTOS calls: the clock follows its CPU time "
+            "there, and schedule seed %llu may not replay exactly\n",
+            running->name, static_cast<unsigned long long>(run.seed));
 }
 
 bool timer_goes_after_equal() { return !is_exploring || run.random.below(2) == 0; }

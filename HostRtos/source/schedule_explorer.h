@@ -44,12 +44,14 @@ inline void schedule_point(Tcb* me) {
     if (is_exploring || pending_interrupt_count != 0 || wait_limit_ticks != 0) explore_rtos_call(me);
 }
 
-// Under a seed, for the tick interrupt's thread: whether the running task,
-// at cpu_ns of its thread's CPU time, has computed so long without an RTOS
-// call (2 ms) that the clock must follow its CPU time, as without a
-// seed, lest a busy wait never end. The first time says on stderr that the
-// run may not replay exactly from there on.
-bool may_credit_computing(const Tcb* running, int64_t cpu_ns);
+// Under a seed, for the tick interrupt's thread, which moves the clock by
+// the CPU time of a stretch of computing only when the stretch lasts a whole
+// tick period: whether the running task began a new stretch (made an RTOS
+// call, or is another task) since the thread last looked.
+bool is_new_computing_stretch(const Tcb* running);
+// The clock follows a task's CPU time: says once on stderr that the seed may
+// not replay exactly from here on.
+void note_computing_credit(const Tcb* running);
 
 // The timer service task (timers.cpp), whose wait for commands has no end.
 const Tcb* timer_service();
