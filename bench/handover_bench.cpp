@@ -16,30 +16,23 @@
 #include "bench_clock.h"
 #include "task_costs.h"
 #include "task_handovers.h"
+#include "thread_floors.h"
 
-#include <linux/futex.h>
-#include <pthread.h>
 #include <sched.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-using bench::Clock;
-using bench::micros_since;
-
 constexpr int REPEATS = 3;
 constexpr int ROUND_TRIPS = 20000;
 constexpr int QUEUE_ITEMS = 200000;
-constexpr int QUEUE_LENGTH = 16;
+constexpr int QUEUE_LENGTH = bench::FLOOR_RING_LENGTH;
 constexpr int CREATE_ROUNDS = 2000;
 constexpr TickType_t IDLE_TICKS = 1000;
 constexpr UBaseType_t BENCH_PRIORITY = 2;
@@ -56,145 +49,6 @@ double best_of(Measure measure, bool is_lower_better = true) {
         best = is_lower_better ? std::min(best, value) : std::max(best, value);
     }
     return best;
-}
-
-// --- floors: two plain threads --------------------------------------------------
-
-void futex_wait(std::atomic<uint32_t>* word, uint32_t expected) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
-}
-
-void futex_wake(std::atomic<uint32_t>* word) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
-
-enum class Waker { Futex, AtomicWait, Condition };
-
-// Two threads hand a turn back and forth; each sleeps on its own word (or
-// condition variable) until the other gives it the turn.
-struct TurnGame {
-    Waker waker;
-    std::atomic<uint32_t> turn[2] {};
-    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t wake[2] = {PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER};
-
-    void give(int to) {
-        switch (waker) {
-            case Waker::Futex:
-                turn[to].store(1, std::memory_order_release);
-                futex_wake(&turn[to]);
-                break;
-            case Waker::AtomicWait:
-                turn[to].store(1, std::memory_order_release);
-                turn[to].notify_one();
-                break;
-            case Waker::Condition:
-                pthread_mutex_lock(&mutex);
-                turn[to].store(1, std::memory_order_relaxed);
-                pthread_cond_signal(&wake[to]);
-                pthread_mutex_unlock(&mutex);
-                break;
-        }
-    }
-
-    void await(int me) {
-        switch (waker) {
-            case Waker::Futex:
-                while (turn[me].load(std::memory_order_acquire) == 0) futex_wait(&turn[me], 0);
-                break;
-            case Waker::AtomicWait:
-                turn[me].wait(0, std::memory_order_acquire);
-                break;
-            case Waker::Condition:
-                pthread_mutex_lock(&mutex);
-                while (turn[me].load(std::memory_order_relaxed) == 0) pthread_cond_wait(&wake[me], &mutex);
-                pthread_mutex_unlock(&mutex);
-                break;
-        }
-        turn[me].store(0, std::memory_order_relaxed);
-    }
-};
-
-// Starts the partner thread of a floor; with one_cpu >= 0 it and the caller
-// run on that CPU. The caller's affinity before the call is left in *saved.
-pthread_t start_partner_thread(void* (*routine)(void*), void* argument, int one_cpu, cpu_set_t* saved) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    sched_getaffinity(0, sizeof(*saved), saved);
-    if (one_cpu >= 0) {
-        CPU_SET(one_cpu, &cpus);
-        pthread_attr_setaffinity_np(&attributes, sizeof(cpus), &cpus);
-        sched_setaffinity(0, sizeof(cpus), &cpus);
-    }
-    pthread_t partner;
-    pthread_create(&partner, &attributes, routine, argument);
-    pthread_attr_destroy(&attributes);
-    return partner;
-}
-
-void* turn_partner(void* argument) {
-    auto* game = static_cast<TurnGame*>(argument);
-    for (int i = 0; i < ROUND_TRIPS; i++) {
-        game->await(1);
-        game->give(0);
-    }
-    return nullptr;
-}
-
-// Round trip between two threads; with one_cpu >= 0 both run on that CPU.
-double thread_round_trip_us(Waker waker, int one_cpu) {
-    TurnGame game {waker};
-    cpu_set_t saved;
-    const pthread_t partner = start_partner_thread(turn_partner, &game, one_cpu, &saved);
-    const auto start = Clock::now();
-    for (int i = 0; i < ROUND_TRIPS; i++) {
-        game.give(1);
-        game.await(0);
-    }
-    const double elapsed = micros_since(start);
-    pthread_join(partner, nullptr);
-    sched_setaffinity(0, sizeof(saved), &saved);
-    return elapsed / ROUND_TRIPS;
-}
-
-// Producer and consumer threads through a ring of QUEUE_LENGTH items: each
-// fills or drains the ring, then hands the turn to the other, as two tasks of
-// equal priority do through a queue.
-struct Ring {
-    TurnGame game {Waker::Futex};
-    uint64_t items[QUEUE_LENGTH] {};
-    int count = 0;
-};
-
-void* ring_consumer(void* argument) {
-    auto* ring = static_cast<Ring*>(argument);
-    uint64_t sum = 0;
-    for (int received = 0; received < QUEUE_ITEMS;) {
-        ring->game.await(1);
-        for (int i = 0; i < ring->count; i++) sum += ring->items[i];
-        received += ring->count;
-        ring->count = 0;
-        ring->game.give(0);
-    }
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(sum & 1));
-}
-
-double ring_items_per_s(int one_cpu) {
-    Ring ring;
-    cpu_set_t saved;
-    const pthread_t consumer = start_partner_thread(ring_consumer, &ring, one_cpu, &saved);
-    const auto start = Clock::now();
-    for (uint64_t sent = 0; sent < QUEUE_ITEMS;) {
-        while (ring.count < QUEUE_LENGTH && sent < QUEUE_ITEMS) ring.items[ring.count++] = sent++;
-        ring.game.give(1);
-        ring.game.await(0);
-    }
-    const double elapsed = micros_since(start);
-    pthread_join(consumer, nullptr);
-    sched_setaffinity(0, sizeof(saved), &saved);
-    return QUEUE_ITEMS / (elapsed / 1e6);
 }
 
 // --- host RTOS figures -------------------------------------------------------------
@@ -244,13 +98,8 @@ void bench_task(void*) {
     vTaskEndScheduler();
 }
 
-int current_cpu() {
-    const int cpu = sched_getcpu();
-    return cpu >= 0 ? cpu : 0;
-}
-
 int run_half(const char* half) {
-    const int cpu = current_cpu();
+    const int cpu = bench::current_cpu();
     if (strcmp(half, "pinned") == 0) {
         cpu_set_t one;
         CPU_ZERO(&one);
@@ -263,11 +112,11 @@ int run_half(const char* half) {
     sched_getaffinity(0, sizeof(allowed), &allowed);
     const char* setting = getenv("HOST_RTOS_CPU");
     printf("%s: %d CPU(s) allowed, HOST_RTOS_CPU=%s\n", half, CPU_COUNT(&allowed), setting != nullptr ? setting : "");
-    floors.futex_one_cpu = best_of([&] { return thread_round_trip_us(Waker::Futex, cpu); });
-    floors.futex = best_of([&] { return thread_round_trip_us(Waker::Futex, -1); });
-    floors.atomic_wait_one_cpu = best_of([&] { return thread_round_trip_us(Waker::AtomicWait, cpu); });
-    floors.condition_one_cpu = best_of([&] { return thread_round_trip_us(Waker::Condition, cpu); });
-    floors.ring_one_cpu = best_of([&] { return ring_items_per_s(cpu); }, false);
+    floors.futex_one_cpu = best_of([&] { return bench::thread_round_trip_us(bench::Waker::Futex, ROUND_TRIPS, cpu); });
+    floors.futex = best_of([&] { return bench::thread_round_trip_us(bench::Waker::Futex, ROUND_TRIPS, -1); });
+    floors.atomic_wait_one_cpu = best_of([&] { return bench::thread_round_trip_us(bench::Waker::AtomicWait, ROUND_TRIPS, cpu); });
+    floors.condition_one_cpu = best_of([&] { return bench::thread_round_trip_us(bench::Waker::Condition, ROUND_TRIPS, cpu); });
+    floors.ring_one_cpu = best_of([&] { return bench::ring_items_per_s(QUEUE_ITEMS, cpu); }, false);
     printf("  floor futex rtt, one CPU   %8.3f us\n", floors.futex_one_cpu);
     printf("  floor futex rtt, as run    %8.3f us\n", floors.futex);
     printf("  floor atomic wait, one CPU %8.3f us\n", floors.atomic_wait_one_cpu);

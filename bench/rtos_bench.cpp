@@ -1,8 +1,10 @@
-// Benchmark of the host RTOS on the real clock. Prints one figure per line as
-// "name value unit": hand-over costs between tasks, throughput, timing
-// accuracy, the CPU an idle system uses, and, as the floor for the ping-pong,
-// the same round trip between two plain threads with a condition variable;
-// also the ping-pong with the scheduler trace on.
+// Benchmark of the host RTOS on the real clock: hand-over costs between
+// tasks, throughput, timing accuracy, the CPU an idle system uses, and the
+// ping-pong with the scheduler trace on. Each figure is printed as
+//   name value unit floor <floor> ratio <ratio>
+// beside the same work done by plain threads on the tasks' CPU, measured in
+// the same run (ratio above 1: slower than the floor; for throughput it is
+// floor/value). The idle CPU is printed beside its ideal, 0.
 #include <FreeRTOS.h>
 #include <semphr.h>
 #include <task.h>
@@ -16,8 +18,8 @@
 #include "bench_clock.h"
 #include "task_costs.h"
 #include "task_handovers.h"
+#include "thread_floors.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,53 +38,13 @@ constexpr int ROUND_TRIPS = 20000;
 constexpr int MUTEX_ROUNDS = 20000;
 constexpr int EVENT_ROUNDS = 20000;
 constexpr int QUEUE_ITEMS = 200000;
-constexpr UBaseType_t QUEUE_LENGTH = 16;
+constexpr UBaseType_t QUEUE_LENGTH = bench::FLOOR_RING_LENGTH;
 constexpr int CREATE_ROUNDS = 2000;
 constexpr int DELAY_ROUNDS = 200;
 constexpr int TIMER_EXPIRIES = 100;
 constexpr TickType_t TIMER_PERIOD = 10;
 constexpr TickType_t IDLE_TICKS = 2000;
 constexpr UBaseType_t BENCH_PRIORITY = 2;
-
-void print(const char* name, double value, const char* unit) { printf("%s %.6g %s\n", name, value, unit); }
-
-// --- floor: two plain threads -------------------------------------------------
-
-struct PthreadPingPong {
-    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t to_other = PTHREAD_COND_INITIALIZER;
-    pthread_cond_t to_main = PTHREAD_COND_INITIALIZER;
-    bool is_others_turn = false;
-};
-
-void* pthread_other(void* argument) {
-    auto* game = static_cast<PthreadPingPong*>(argument);
-    pthread_mutex_lock(&game->mutex);
-    for (int i = 0; i < ROUND_TRIPS; i++) {
-        while (!game->is_others_turn) pthread_cond_wait(&game->to_other, &game->mutex);
-        game->is_others_turn = false;
-        pthread_cond_signal(&game->to_main);
-    }
-    pthread_mutex_unlock(&game->mutex);
-    return nullptr;
-}
-
-double pthread_floor_rtt_us() {
-    PthreadPingPong game;
-    pthread_t other;
-    pthread_create(&other, nullptr, pthread_other, &game);
-    const auto start = Clock::now();
-    pthread_mutex_lock(&game.mutex);
-    for (int i = 0; i < ROUND_TRIPS; i++) {
-        game.is_others_turn = true;
-        pthread_cond_signal(&game.to_other);
-        while (game.is_others_turn) pthread_cond_wait(&game.to_main, &game.mutex);
-    }
-    pthread_mutex_unlock(&game.mutex);
-    const double elapsed = micros_since(start);
-    pthread_join(other, nullptr);
-    return elapsed / ROUND_TRIPS;
-}
 
 // --- task hand-overs ------------------------------------------------------------
 
@@ -142,26 +104,45 @@ double traced_pingpong_rtt_us() {
 }
 #endif
 
-double floor_rtt = 0;
+void print(const char* name, double value, const char* unit, double floor, double ratio) {
+    printf("%s %.6g %s floor %.6g ratio %.3g\n", name, value, unit, floor, ratio);
+}
 
 void bench_task(void*) {
     done = xSemaphoreCreateBinary();
-    print("pingpong_rtt_us", pingpong_rtt_us(), "us");
-    print("pthread_floor_rtt_us", floor_rtt, "us");
+    // The floors run on the CPU this task's thread has: where the host RTOS
+    // keeps every task.
+    const int cpu = bench::current_cpu();
+    const double futex_rtt = bench::thread_round_trip_us(bench::Waker::Futex, ROUND_TRIPS, cpu);
+    const double ring = bench::ring_items_per_s(QUEUE_ITEMS, cpu);
+    const bench::PeriodicWakes tick_wakes = bench::periodic_thread_wakes(DELAY_ROUNDS, 1000, cpu);
+    const bench::PeriodicWakes timer_wakes =
+        bench::periodic_thread_wakes(TIMER_EXPIRIES, static_cast<int64_t>(TIMER_PERIOD) * 1000, cpu);
+
+    const double pingpong = pingpong_rtt_us();
+    print("pingpong_rtt_us", pingpong, "us", futex_rtt, pingpong / futex_rtt);
 #ifdef RTOS_BENCH_HAS_TRACE
-    print("pingpong_rtt_traced_us", traced_pingpong_rtt_us(), "us");
+    const double traced = traced_pingpong_rtt_us();
+    print("pingpong_rtt_traced_us", traced, "us", pingpong, traced / pingpong);
 #endif
-    print("mutex_handoff_us", bench::mutex_handoff_round_us(MUTEX_ROUNDS, BENCH_PRIORITY, done), "us");
-    print("event_group_wake_us", bench::event_group_wake_us(EVENT_ROUNDS, BENCH_PRIORITY, done), "us");
-    print("queue_throughput", bench::queue_items_per_s(QUEUE_ITEMS, QUEUE_LENGTH, BENCH_PRIORITY, done), "items/s");
-    print("task_create_delete_us", bench::task_create_delete_us(CREATE_ROUNDS, BENCH_PRIORITY), "us");
-    print("delay_1_tick_us", delay_one_tick_us(), "us");
+    // A round of the hand-off is two round trips of the processor.
+    const double mutex = bench::mutex_handoff_round_us(MUTEX_ROUNDS, BENCH_PRIORITY, done);
+    print("mutex_handoff_us", mutex, "us", 2 * futex_rtt, mutex / (2 * futex_rtt));
+    const double event = bench::event_group_wake_us(EVENT_ROUNDS, BENCH_PRIORITY, done);
+    print("event_group_wake_us", event, "us", futex_rtt, event / futex_rtt);
+    const double queue = bench::queue_items_per_s(QUEUE_ITEMS, QUEUE_LENGTH, BENCH_PRIORITY, done);
+    print("queue_throughput", queue, "items/s", ring, ring / queue);
+    const double create = bench::task_create_delete_us(CREATE_ROUNDS, BENCH_PRIORITY);
+    print("task_create_delete_us", create, "us", futex_rtt, create / futex_rtt);
+    const double delay = delay_one_tick_us();
+    print("delay_1_tick_us", delay, "us", tick_wakes.mean_interval_us, delay / tick_wakes.mean_interval_us);
     double mean = 0;
     double worst = 0;
     periodic_timer_error_us(&mean, &worst);
-    print("timer_period_error_us", mean, "us");
-    print("timer_period_max_error_us", worst, "us");
-    print("idle_cpu_s_per_s", bench::idle_cpu_s_per_s(IDLE_TICKS), "s/s");
+    print("timer_period_error_us", mean, "us", timer_wakes.mean_error_us, mean / std::max(timer_wakes.mean_error_us, 1.0));
+    print("timer_period_max_error_us", worst, "us", timer_wakes.max_error_us,
+          worst / std::max(timer_wakes.max_error_us, 1.0));
+    printf("idle_cpu_s_per_s %.6g s/s ideal 0\n", bench::idle_cpu_s_per_s(IDLE_TICKS));
     fflush(stdout);
     vTaskEndScheduler();
 }
@@ -169,7 +150,6 @@ void bench_task(void*) {
 } // namespace
 
 int main() {
-    floor_rtt = pthread_floor_rtt_us();
     xTaskCreate(bench_task, "bench", 8192, nullptr, BENCH_PRIORITY, nullptr);
     vTaskStartScheduler();
     return 0;

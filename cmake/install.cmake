@@ -7,7 +7,9 @@
 #   include/nimbra-host-rtos/      the host RTOS's FreeRTOS API headers
 #   include/nimbra-platform-posix/ FreeRTOSConfig.h and the platform's headers
 #   lib/                           the static libraries
-#   lib/cmake/Nimbra/              the package files
+#   lib/cmake/Nimbra/              the package files, with nimbra_add_board
+#   share/nimbra/dts/              the board generator, bindings and .dtsi files
+#   share/nimbra/boards/           the boards' .dts files, for overlays
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -41,6 +43,10 @@ install(DIRECTORY HostRtos/include/
 install(DIRECTORY Platforms/platform-posix/source/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/nimbra-platform-posix
     FILES_MATCHING PATTERN "*.h")
+
+install(DIRECTORY dts/ DESTINATION ${CMAKE_INSTALL_DATADIR}/nimbra/dts PATTERN __pycache__ EXCLUDE)
+install(FILES Boards/posix-sim/posix-sim.dts DESTINATION ${CMAKE_INSTALL_DATADIR}/nimbra/boards/posix-sim)
+install(FILES cmake/nimbra_board.cmake DESTINATION ${NIMBRA_INSTALL_CMAKE_DIR})
 
 install(EXPORT NimbraTargets NAMESPACE Nimbra:: DESTINATION ${NIMBRA_INSTALL_CMAKE_DIR})
 configure_package_config_file(cmake/NimbraConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/NimbraConfig.cmake

@@ -96,13 +96,18 @@
  *   never called.
  * - The task table (uxTaskGetSystemState, vTaskListTasks) lists tasks in the
  *   order of creation; there are no run-time statistics.
+ * - Settings from the environment (HOST_RTOS_STARVATION_MS, HOST_RTOS_CPU,
+ *   HOST_RTOS_TRACE) are read when the scheduler starts. A value that is set
+ *   but not accepted (not a number, out of range, not a CPU of the process, a
+ *   trace file that cannot be written) stops the program there with exit
+ *   status 1 and one line on stderr naming the variable, the value and what
+ *   the setting accepts.
  *
  * Threads and CPUs
  * - One core, like the device: as only one task runs at a time, every task
  *   thread is kept on one CPU, so that a hand-over never crosses CPUs. That
  *   CPU is the one vTaskStartScheduler runs on, or the one the environment
- *   variable HOST_RTOS_CPU names (a CPU the process may use; another value is
- *   reported on stderr and the default is kept); HOST_RTOS_CPU=off leaves the
+ *   variable HOST_RTOS_CPU names (a CPU the process may use); HOST_RTOS_CPU=off leaves the
  *   task threads on every CPU of the process. Threads that are not tasks are
  *   not pinned, but a thread made by a task inherits its CPU: it may call
  *   vHostRtosUnpinThread.

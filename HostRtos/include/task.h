@@ -166,9 +166,9 @@ void vTaskEndScheduler(void);
 #endif
 
 /* Further parts of the task API, each in a header of its own. */
-#include "task_info.h"
-#include "task_notify.h"
-#include "task_static.h"
-#include "task_timeout.h"
+#include "host_rtos/task_info.h"
+#include "host_rtos/task_notify.h"
+#include "host_rtos/task_static.h"
+#include "host_rtos/task_timeout.h"
 
 #endif

@@ -1,10 +1,12 @@
 #include "cpu_pinning.h"
 
+#include "environment_setting.h"
 #include "host_rtos.h"
 #include "scheduler.h"
 
 #include <sched.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,19 +22,41 @@ int task_cpu = -1;
 cpu_set_t task_cpus;
 cpu_set_t process_cpus;
 
-// The CPU named by the variable: -1 for off, -2 when unset or empty.
+// The CPUs of `cpus` as a list of ranges, "0-3,8".
+void format_cpu_list(const cpu_set_t& cpus, char* text, size_t size) {
+    size_t used = 0;
+    text[0] = '\0';
+    for (int cpu = 0; cpu < CPU_SETSIZE && used < size; cpu++) {
+        if (!CPU_ISSET(cpu, &cpus)) continue;
+        int last = cpu;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &cpus)) last++;
+        const char* separator = used == 0 ? "" : ",";
+        const int written = last == cpu ? snprintf(text + used, size - used, "%s%d", separator, cpu)
+                                        : snprintf(text + used, size - used, "%s%d-%d", separator, cpu, last);
+        if (written < 0) break;
+        used += static_cast<size_t>(written);
+        cpu = last;
+    }
+}
+
+// The CPU named by the variable: -1 for off, -2 when unset or empty. Any
+// other value stops the program.
 int cpu_from_environment(const cpu_set_t& allowed) {
-    const char* setting = getenv(CPU_VARIABLE);
-    if (setting == nullptr || setting[0] == '\0') return -2;
+    const char* setting = environment_setting(CPU_VARIABLE);
+    if (setting == nullptr) return -2;
     if (strcmp(setting, "off") == 0) return -1;
     char* end = nullptr;
+    errno = 0;
     const long cpu = strtol(setting, &end, 10);
-    if (*end == '\0' && cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(static_cast<int>(cpu), &allowed)) {
+    if (setting[0] >= '0' && setting[0] <= '9' && *end == '\0' && errno == 0 && cpu < CPU_SETSIZE &&
+        CPU_ISSET(static_cast<int>(cpu), &allowed)) {
         return static_cast<int>(cpu);
     }
-    fprintf(stderr, "host RTOS: %s=%s is not a CPU this process may use; the tasks run on the scheduler's CPU\n",
-            CPU_VARIABLE, setting);
-    return -2;
+    char cpus[256];
+    char accepted[320];
+    format_cpu_list(allowed, cpus, sizeof(cpus));
+    snprintf(accepted, sizeof(accepted), "off, or one CPU this process may use (%s)", cpus);
+    refuse_environment_setting(CPU_VARIABLE, setting, accepted);
 }
 
 } // namespace

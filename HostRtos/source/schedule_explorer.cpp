@@ -29,11 +29,11 @@
 #include "schedule_explorer.h"
 
 #include "clock.h"
+#include "environment_setting.h"
 #include "host_rtos.h"
 #include "scheduler_state.h"
 #include "simulated_interrupt.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -134,16 +134,6 @@ void plan_run() {
     run.next_change = 0;
 }
 
-bool parse_seed(const char* text, uint64_t* seed) {
-    if (text[0] < '0' || text[0] > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long value = strtoull(text, &end, 10);
-    if (errno != 0 || *end != '\0') return false;
-    *seed = value;
-    return true;
-}
-
 // A failing run names its seed even when it ends in an abort (a fatal check,
 // a failed assertion, the deadlock report).
 void on_fatal_signal(int signal_number) {
@@ -196,16 +186,10 @@ bool is_long_stretch() {
 
 TickType_t last_wait_check = 0;
 
-// Takes the wait limit from the environment; a value that is no number is reported.
+// Takes the wait limit from the environment (a value that is no number stops the program).
 void take_wait_limit() {
-    const char* setting = getenv("HOST_RTOS_WAIT_LIMIT_MS");
-    if (setting == nullptr || setting[0] == '\0') return;
-    uint64_t milliseconds = 0;
-    if (!parse_seed(setting, &milliseconds)) {
-        fprintf(stderr, "host RTOS: HOST_RTOS_WAIT_LIMIT_MS=%s is not a number of milliseconds; no limit\n", setting);
-        return;
-    }
-    wait_limit_ticks = pdMS_TO_TICKS(milliseconds);
+    constexpr uint64_t MAX_LIMIT_MS = 1000ULL * 1000 * 1000 * 1000;
+    wait_limit_ticks = pdMS_TO_TICKS(unsigned_environment_setting("HOST_RTOS_WAIT_LIMIT_MS", MAX_LIMIT_MS, 0, "milliseconds"));
 }
 
 // Once per tick: a task ready without running, or waiting for an object,
@@ -229,13 +213,8 @@ void check_wait_limits() {
 void start_exploration() {
     take_wait_limit();
     if (!run.is_seed_set_by_call) {
-        const char* setting = getenv("HOST_RTOS_SCHEDULE_SEED");
-        if (setting == nullptr || setting[0] == '\0') return;
-        if (!parse_seed(setting, &run.seed)) {
-            fprintf(stderr, "host RTOS: HOST_RTOS_SCHEDULE_SEED=%s is not a seed (a decimal number); running without one\n",
-                    setting);
-            return;
-        }
+        if (environment_setting("HOST_RTOS_SCHEDULE_SEED") == nullptr) return;
+        run.seed = unsigned_environment_setting("HOST_RTOS_SCHEDULE_SEED", UINT64_MAX, 0, "seed");
     }
     // The real clock's timing is the machine's: a seed means nothing there
     // (and real-clock programs run by an exploration stay as they are).

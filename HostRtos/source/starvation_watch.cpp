@@ -9,6 +9,8 @@
 // time as it passes).
 #include "starvation_watch.h"
 
+#include "environment_setting.h"
+
 #include "clock.h"
 #include "cpu_pinning.h"
 #include "host_rtos.h"
@@ -129,9 +131,9 @@ void resume_starvation_watch() {
 }
 
 void start_starvation_watch() {
-    const char* setting = getenv("HOST_RTOS_STARVATION_MS");
-    if (!is_set_by_call && setting != nullptr && setting[0] != '\0') {
-        threshold_ms.store(static_cast<uint32_t>(strtoul(setting, nullptr, 10)));
+    if (!is_set_by_call) {
+        threshold_ms.store(static_cast<uint32_t>(unsigned_environment_setting(
+            "HOST_RTOS_STARVATION_MS", UINT32_MAX, threshold_ms.load(), "milliseconds (0: off)")));
     }
     if (is_watching || threshold_ms.load() == 0) return;
     pthread_t thread;

@@ -7,6 +7,7 @@
 // microseconds of the tick clock, so a virtual clock's jumps show as such.
 #include "trace.h"
 
+#include "environment_setting.h"
 #include "clock.h"
 #include "host_rtos.h"
 #include "queue_object.h"
@@ -222,10 +223,7 @@ void trace_scheduler_ended(const Tcb* running) {
 bool start_trace(const char* path) {
     if (trace_file != nullptr) stop_trace();
     trace_file = fopen(path, "w");
-    if (trace_file == nullptr) {
-        fprintf(stderr, "host RTOS: cannot write the trace to %s\n", path);
-        return false;
-    }
+    if (trace_file == nullptr) return false;
     setvbuf(trace_file, nullptr, _IOFBF, FILE_BUFFER_BYTES);
     static bool is_exit_registered = false;
     if (!is_exit_registered) {
@@ -274,10 +272,13 @@ void forget_trace_in_child() {
 }
 
 void start_trace_from_environment() {
-    const char* path = getenv("HOST_RTOS_TRACE");
-    if (path != nullptr && path[0] != '\0' && trace_file == nullptr) start_trace(path);
+    const char* path = environment_setting("HOST_RTOS_TRACE");
+    if (path == nullptr) return;
+    if (trace_file == nullptr && !start_trace(path)) {
+        refuse_environment_setting("HOST_RTOS_TRACE", path, "the path of a file that can be written");
+    }
     // Programs this one starts (a test's child processes) would write over the same file.
-    if (path != nullptr) unsetenv("HOST_RTOS_TRACE");
+    unsetenv("HOST_RTOS_TRACE");
 }
 
 } // namespace host_rtos
@@ -287,7 +288,7 @@ using namespace host_rtos;
 extern "C" void vHostRtosStartTrace(const char* pcPath) {
     configASSERT(pcPath != nullptr);
     lock();
-    start_trace(pcPath);
+    if (!start_trace(pcPath)) fprintf(stderr, "host RTOS: cannot write the trace to %s\n", pcPath);
     unlock();
 }
 

@@ -30,6 +30,8 @@ using nimbra::RecursiveMutexGuard;
 // Records `child` under `device`, its parent, which must already be added;
 // false when the list of children cannot grow.
 bool device_add_child(Device* device, Device* child) {
+    // A parent that is not even constructed has no lock to take.
+    check(device->internal != nullptr);
     RecursiveMutexGuard guard(device->internal->mutex);
     check(device->internal->state.added);
     return nimbra::try_append(device->internal->children, child);
@@ -68,6 +70,8 @@ DeviceLedger& get_ledger() {
 extern "C" {
 
 error_t device_construct(Device* device) {
+    // Constructing again would drop the state, lock and registry entry of the first construction.
+    if (device->internal != nullptr) return ERROR_INVALID_STATE;
     auto* internal = new (std::nothrow) DeviceInternal {};
     if (internal == nullptr) return ERROR_OUT_OF_MEMORY;
     recursive_mutex_construct(&internal->mutex);
@@ -176,7 +180,10 @@ error_t device_stop(Device* device) {
     {
         RecursiveMutexGuard guard(internal->mutex);
         internal->state.stopping = false;
-        // A driver that refuses to stop leaves the device started.
+        // A driver that refuses to stop leaves the device started. Busy is
+        // passed on: the stop may be asked for again once the driver's
+        // resources are given back.
+        if (unbind_result == ERROR_RESOURCE_BUSY) return ERROR_RESOURCE_BUSY;
         if (unbind_result != ERROR_NONE) return ERROR_RESOURCE;
         internal->state.started = false;
     }

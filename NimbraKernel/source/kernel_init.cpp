@@ -2,6 +2,8 @@
 // board's modules, then the board's devices in list order.
 #include "nimbra/kernel_init.h"
 
+#include "device_list_check.h"
+
 #include "nimbra/drivers/battery_sense.h"
 #include "nimbra/drivers/gpio_backlight.h"
 #include "nimbra/drivers/gpio_hog.h"
@@ -89,6 +91,8 @@ error_t kernel_init(Module* const* modules, const DtsDevice* devices) {
             return ERROR_RESOURCE;
         }
     }
+    // After the modules: their start hooks may add devices that the list names as parents.
+    if (!nimbra::device_list_is_sound(devices)) return ERROR_RESOURCE;
     for (const DtsDevice* entry = devices; entry->device != nullptr; entry++) {
         if (init_device(*entry) != ERROR_NONE) return ERROR_RESOURCE;
     }

@@ -3,13 +3,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <sys/time.h>
 
 namespace {
-
-uint64_t base;
-std::once_flag init_flag;
 
 const char* get_log_color(LogLevel level) {
     switch (level) {
@@ -40,9 +36,10 @@ uint64_t wall_clock_millis() {
 }
 
 // Milliseconds since the first call; the base is set exactly once even when
-// several tasks log at the same moment.
+// several tasks log at the same moment (a guarded static, not std::call_once,
+// which costs a device the C++ library's error texts).
 uint64_t get_log_timestamp() {
-    std::call_once(init_flag, [] { base = wall_clock_millis(); });
+    static const uint64_t base = wall_clock_millis();
     return wall_clock_millis() - base;
 }
 

@@ -2,6 +2,9 @@
 
 #include "nimbra/concurrent/mutex.h"
 
+#include <FreeRTOS.h>
+#include <task.h>
+
 #include <ctime>
 #include <new>
 #include <sys/time.h>
@@ -29,6 +32,7 @@ std::vector<KernelEventSubscription> subscriptions;
 KernelEventMutex subscriptions_mutex;
 
 int64_t get_micros_since_boot() {
+#if defined(CLOCK_MONOTONIC)
     timespec now {};
     if (clock_gettime(CLOCK_MONOTONIC, &now) == 0) {
         return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
@@ -36,6 +40,10 @@ int64_t get_micros_since_boot() {
     timeval wall {};
     gettimeofday(&wall, nullptr);
     return static_cast<int64_t>(wall.tv_sec) * 1000000 + wall.tv_usec;
+#else
+    // No POSIX clock (a bare-metal C library): the RTOS tick counts since boot.
+    return static_cast<int64_t>(xTaskGetTickCount()) * portTICK_PERIOD_MS * 1000;
+#endif
 }
 
 } // namespace

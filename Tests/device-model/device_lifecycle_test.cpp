@@ -7,7 +7,15 @@
 #include "device_internal.h"
 #include "driver_internal.h"
 
+#include "child_process.h"
+#include "program_runner.h"
+#include "nimbra/device_types/backlight.h"
+
 #include <doctest/doctest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace nimbra::test;
 
@@ -105,6 +113,48 @@ TEST_CASE("device_construct_add: success and failures leave nothing behind") {
     }
 }
 
+TEST_CASE("constructing a constructed device is refused and changes nothing") {
+    // In a child: before the refusal a second construction left a stale
+    // registry entry behind, and the lookup after the teardown crashed.
+    const ChildResult child = run_in_child([] {
+        RegisteredDriver driver("twice_driver", "test,twice", &BACKLIGHT_TYPE);
+        TestDevice device("twice-device");
+        Device* subject = &device.device;
+        std::printf("@first=%d\n", device_construct_add_start(subject, "test,twice"));
+        DeviceInternal* const internal = subject->internal;
+        std::printf("@construct=%d\n", device_construct(subject));
+        std::printf("@construct_add=%d\n", device_construct_add(subject, "test,twice"));
+        std::printf("@construct_add_start=%d\n", device_construct_add_start(subject, "test,twice"));
+        std::printf("@unchanged=%d ready=%d starts=%d\n", subject->internal == internal, device_is_ready(subject),
+                    device.behaviour.start_calls);
+        int listed = 0;
+        device_for_each(&listed, [](Device*, void* context) {
+            ++*static_cast<int*>(context);
+            return true;
+        });
+        std::printf("@listed=%d\n", listed);
+        const error_t stopped = device_stop(subject);
+        const error_t removed = device_remove(subject);
+        std::printf("@teardown=%d,%d,%d\n", stopped, removed, device_destruct(subject));
+        Device* found = nullptr;
+        std::printf("@lookup=%d\n", device_get_first_by_type(&BACKLIGHT_TYPE, &found));
+    });
+    INFO(child.out);
+    CHECK(child.exited);
+    CHECK(child.exit_code == 0);
+    const std::string refused = std::to_string(ERROR_INVALID_STATE);
+    std::vector<std::string> facts;
+    for (const std::string& line : split_lines(child.out)) {
+        if (line.starts_with("@")) facts.push_back(line.substr(1));
+    }
+    CHECK(facts == std::vector<std::string> {"first=0", "construct=" + refused, "construct_add=" + refused,
+                                             "construct_add_start=" + refused, "unchanged=1 ready=1 starts=1",
+                                             "listed=1", "teardown=0,0,0",
+                                             "lookup=" + std::to_string(ERROR_NOT_FOUND)});
+    // The refusals are logged by the two combined forms.
+    CHECK(child.out.find("Failed to construct device twice-device: invalid state") != std::string::npos);
+}
+
 TEST_CASE("device_construct_add_start: success and failures leave nothing behind") {
     RegisteredDriver driver("start_driver", "test,start");
 
@@ -158,9 +208,17 @@ TEST_CASE("device_start: a failing start hook leaves the device added and can be
     CHECK(device.behaviour.start_calls == 2);
     CHECK(device_is_ready(&device.device));
 
-    device.behaviour.stop_result = ERROR_TIMEOUT;
-    CHECK(device_stop(&device.device) == ERROR_RESOURCE);
-    CHECK(device_is_ready(&device.device));
+    // A refused stop leaves the device started; busy is passed on, any other refusal is "resource".
+    const struct {
+        error_t hook_result;
+        error_t stop_result;
+    } refusals[] = {{ERROR_TIMEOUT, ERROR_RESOURCE}, {ERROR_RESOURCE_BUSY, ERROR_RESOURCE_BUSY}};
+    for (const auto& refusal : refusals) {
+        CAPTURE(refusal.hook_result);
+        device.behaviour.stop_result = refusal.hook_result;
+        CHECK(device_stop(&device.device) == refusal.stop_result);
+        CHECK(device_is_ready(&device.device));
+    }
     device.behaviour.stop_result = ERROR_NONE;
     CHECK(device_stop(&device.device) == ERROR_NONE);
     CHECK_FALSE(device_is_ready(&device.device));

@@ -132,6 +132,16 @@ TEST_CASE("adding a child whose parent is not added ends the process") {
     check_fatal(child, "device->internal->state.added");
 }
 
+TEST_CASE("adding a child whose parent was never constructed ends the process in a check, not a crash") {
+    const ChildResult child = run_in_child([] {
+        TestDevice parent("unconstructed-parent");
+        TestDevice orphan("orphan", &parent.device);
+        device_construct(&orphan.device);
+        device_add(&orphan.device);
+    });
+    check_fatal(child, "device->internal != nullptr");
+}
+
 TEST_CASE("setting the parent of a started device aborts through the standard assertion") {
     const ChildResult child = run_in_child([] {
         RegisteredDriver driver("abort_driver", "test,abort");

@@ -5,14 +5,20 @@
 #include "allocation_failure.h"
 #include "nimbra/device_types/power_supply.h"
 #include "nimbra/drivers/battery_sense.h"
+#include "nimbra/device_listener.h"
 #include "support/fatal_check_result.h"
+#include "support/program_runner.h"
 
 #include <doctest/doctest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 using nimbra::test::DeviceWith;
 using nimbra::test::FakeAdc;
@@ -179,7 +185,7 @@ TEST_CASE("a child that cannot be created or started fails the parent's start an
     CHECK(device_start(&sense.device) == ERROR_NONE);
 }
 
-TEST_CASE("a child that cannot be taken down when the parent stops ends the process") {
+TEST_CASE("a child that was taken down by someone else when the parent stops ends the process") {
     struct Case {
         const char* name;
         std::function<void(Device* child)> interfere;
@@ -192,9 +198,6 @@ TEST_CASE("a child that cannot be taken down when the parent stops ends the proc
              REQUIRE(device_remove(child) == ERROR_NONE);
          },
          "device_stop(child) == 0"},
-        {"someone still holds a reference to the child",
-         [](Device* child) { REQUIRE(device_get(child) == ERROR_NONE); },
-         "device_destruct(child) == 0"},
     };
     for (const Case& c : cases) {
         CAPTURE(c.name);
@@ -205,6 +208,84 @@ TEST_CASE("a child that cannot be taken down when the parent stops ends the proc
             device_stop(&battery.sense.device);
         });
         nimbra::test::check_ended_by_fatal_check(child, c.condition);
+    }
+}
+
+// What a child process saw, as the "@" lines it wrote, without the "@".
+std::vector<std::string> facts_of(const nimbra::test::ChildResult& child) {
+    std::vector<std::string> facts;
+    for (const std::string& line : nimbra::test::split_lines(child.out)) {
+        if (line.starts_with("@")) facts.push_back(line.substr(1));
+    }
+    return facts;
+}
+
+// The parent's stop, then what is left of parent and child, as one fact line.
+void report_stop(const char* label, Battery& battery) {
+    const error_t result = device_stop(&battery.sense.device);
+    int32_t millivolts = 0;
+    const bool child_listed = find_child() == battery.child;
+    const error_t read =
+        child_listed ? power_supply_get_property(battery.child, POWER_SUPPLY_PROPERTY_VOLTAGE, &millivolts)
+                     : ERROR_NOT_FOUND;
+    std::printf("@%s: stop=%d parent_ready=%d child_listed=%d child_ready=%d read=%d mv=%d\n", label, result,
+                device_is_ready(&battery.sense.device), child_listed, child_listed && device_is_ready(battery.child),
+                read, millivolts);
+}
+
+// Takes a reference to the battery's child when it hears that the child stopped.
+void take_child_on_stop(Device* device, DeviceEvent event, void* taken) {
+    if (event != DEVICE_EVENT_STOPPED || std::strcmp(device->name, CHILD_NAME) != 0) return;
+    if (*static_cast<Device**>(taken) != nullptr) return;
+    if (device_get(device) == ERROR_NONE) *static_cast<Device**>(taken) = device;
+}
+
+TEST_CASE("a reference to the child refuses the parent's stop, which goes through after the last put") {
+    // In a child process: before, the held reference ended the process in
+    // the fatal check "device_destruct(child) == 0".
+    const std::string busy = "stop=" + std::to_string(ERROR_RESOURCE_BUSY) +
+                             " parent_ready=1 child_listed=1 child_ready=1 read=0 mv=4000";
+    const std::string done = "stop=0 parent_ready=0 child_listed=0 child_ready=0 read=" +
+                             std::to_string(ERROR_NOT_FOUND) + " mv=0";
+
+    SUBCASE("a reference held before the stop") {
+        const nimbra::test::ChildResult child = nimbra::test::run_in_child([] {
+            REQUIRE(use_fake_and_kernel_drivers());
+            Battery battery;
+            battery.adc.config.raw = 2482;
+            Device* supply = nullptr;
+            REQUIRE(device_get_first_active_by_type(&POWER_SUPPLY_TYPE, &supply) == ERROR_NONE);
+            REQUIRE(device_get(supply) == ERROR_NONE);
+            report_stop("two held", battery);
+            device_put(supply);
+            report_stop("one held", battery);
+            device_put(supply);
+            report_stop("none held", battery);
+        });
+        INFO(child.out);
+        CHECK(child.exited);
+        CHECK(child.exit_code == 0);
+        CHECK(facts_of(child) == std::vector<std::string> {"two held: " + busy, "one held: " + busy,
+                                                           "none held: " + done});
+    }
+    SUBCASE("a reference taken while the child is being taken down") {
+        // A listener hears the child stop and takes a reference before it is destructed.
+        const nimbra::test::ChildResult child = nimbra::test::run_in_child([] {
+            REQUIRE(use_fake_and_kernel_drivers());
+            Battery battery;
+            battery.adc.config.raw = 2482;
+            static Device* taken = nullptr;
+            device_listener_add(take_child_on_stop, &taken);
+            report_stop("taken", battery);
+            device_listener_remove(take_child_on_stop);
+            std::printf("@taken=%d\n", taken == battery.child);
+            if (taken != nullptr) device_put(taken);
+            report_stop("given back", battery);
+        });
+        INFO(child.out);
+        CHECK(child.exited);
+        CHECK(child.exit_code == 0);
+        CHECK(facts_of(child) == std::vector<std::string> {"taken: " + busy, "taken=1", "given back: " + done});
     }
 }
 

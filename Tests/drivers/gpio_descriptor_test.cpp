@@ -161,7 +161,7 @@ TEST_CASE("a controller with an acquired pin keeps its table until the pin is re
     error_t stop_result = ERROR_NONE;
     CHECK(log_of("gpio", [&] { stop_result = device_stop(&gpio.device); }) ==
           Lines {{'E', "gpio", "gpio0: pins still acquired, descriptors kept"}});
-    CHECK(stop_result == ERROR_RESOURCE);
+    CHECK(stop_result == ERROR_RESOURCE_BUSY);
     CHECK(device_is_ready(&gpio.device));
     CHECK(held->owner_type == GPIO_OWNER_GPIO);
 

@@ -121,8 +121,6 @@ TEST_CASE("HOST_RTOS_CPU names the tasks' CPU or turns the pinning off") {
     const Row rows[] = {
         {std::to_string(highest_cpu(process)), target, false},
         {"off", cpu_list(process), false},
-        {std::to_string(CPU_SETSIZE - 1), "", true},
-        {"first", "", true},
     };
     for (const Row& row : rows) {
         CAPTURE(row.setting);

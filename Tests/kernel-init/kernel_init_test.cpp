@@ -61,6 +61,15 @@ Lines lines_of(const ChildResult& child, const std::vector<std::string>& tags) {
     return lines;
 }
 
+long registered_count() {
+    long count = 0;
+    device_for_each(&count, [](Device*, void* context) {
+        ++*static_cast<long*>(context);
+        return true;
+    });
+    return count;
+}
+
 const DtsDevice END = {nullptr, nullptr, DTS_DEVICE_STATUS_OKAY};
 Module* const NO_MODULES[] = {nullptr};
 
@@ -249,6 +258,158 @@ TEST_CASE("a kernel module start without memory keeps the drivers added so far; 
         CHECK(facts.at("retry") == ERROR_NONE);
         CHECK(adds_in(child.out) == all_adds);
     }
+}
+
+// A driver whose start hook fails, for a parent that does not come up.
+error_t refuse_start(Device*) {
+    return ERROR_TIMEOUT;
+}
+const char* const FAILING_COMPATIBLE[] = {"test,failing-start", nullptr};
+Driver failing_driver {"failing_start", FAILING_COMPATIBLE, refuse_start, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+TEST_CASE("a device list out of parent order, with a missing parent, a cycle or a duplicate is refused by name") {
+    // Each list is a fresh set of records; the names say who is whose parent.
+    struct Board {
+        Device a {nullptr, "a", nullptr, nullptr, nullptr, nullptr};
+        Device b {nullptr, "b", nullptr, nullptr, nullptr, nullptr};
+        Device c {nullptr, "c", nullptr, nullptr, nullptr, nullptr};
+        Device outside {nullptr, "outside", nullptr, nullptr, nullptr, nullptr};
+    };
+    const struct {
+        const char* name;
+        void (*wire)(Board& board, DtsDevice* list);
+        const char* message;
+    } cases[] = {
+        {"a child listed before its parent",
+         [](Board& d, DtsDevice* list) {
+             d.b.parent = &d.a;
+             list[0] = {&d.b, "root", DTS_DEVICE_STATUS_OKAY};
+             list[1] = {&d.a, "root", DTS_DEVICE_STATUS_OKAY};
+         },
+         "kernel_init: parent a of device b comes after it in the list"},
+        {"a parent missing from the list",
+         [](Board& d, DtsDevice* list) {
+             d.b.parent = &d.outside;
+             list[0] = {&d.a, "root", DTS_DEVICE_STATUS_OKAY};
+             list[1] = {&d.b, "root", DTS_DEVICE_STATUS_OKAY};
+         },
+         "kernel_init: parent outside of device b is neither in the list nor added"},
+        {"two devices each the other's parent",
+         [](Board& d, DtsDevice* list) {
+             d.a.parent = &d.b;
+             d.b.parent = &d.a;
+             list[0] = {&d.c, "root", DTS_DEVICE_STATUS_OKAY};
+             list[1] = {&d.a, "root", DTS_DEVICE_STATUS_OKAY};
+             list[2] = {&d.b, "root", DTS_DEVICE_STATUS_OKAY};
+         },
+         "kernel_init: devices in a parent cycle: a -> b -> a"},
+        {"a device that is its own parent",
+         [](Board& d, DtsDevice* list) {
+             d.a.parent = &d.a;
+             list[0] = {&d.a, "root", DTS_DEVICE_STATUS_OKAY};
+         },
+         "kernel_init: devices in a parent cycle: a -> a"},
+        {"a cycle reached through a device outside it",
+         [](Board& d, DtsDevice* list) {
+             d.c.parent = &d.a;
+             d.a.parent = &d.b;
+             d.b.parent = &d.outside;
+             d.outside.parent = &d.a;
+             list[0] = {&d.c, "root", DTS_DEVICE_STATUS_OKAY};
+             list[1] = {&d.b, "root", DTS_DEVICE_STATUS_OKAY};
+         },
+         "kernel_init: devices in a parent cycle: b -> outside -> a -> b"},
+        {"the same record listed twice",
+         [](Board& d, DtsDevice* list) {
+             list[0] = {&d.a, "root", DTS_DEVICE_STATUS_OKAY};
+             list[1] = {&d.b, "root", DTS_DEVICE_STATUS_OKAY};
+             list[2] = {&d.a, "root", DTS_DEVICE_STATUS_DISABLED};
+         },
+         "kernel_init: device a is listed twice"},
+        {"a parent whose start fails",
+         [](Board& d, DtsDevice* list) {
+             d.b.parent = &d.a;
+             list[0] = {&d.a, "test,failing-start", DTS_DEVICE_STATUS_OKAY};
+             list[1] = {&d.b, "root", DTS_DEVICE_STATUS_OKAY};
+         },
+         "kernel_init failed to construct+add+start device: a (test,failing-start)"},
+    };
+    for (const auto& c : cases) {
+        INFO(c.name);
+        const ChildResult child = run_in_child([&c] {
+            report("failing_driver", driver_construct_add(&failing_driver));
+            static Board board;
+            DtsDevice list[4] = {END, END, END, END};
+            c.wire(board, list);
+            report("result", kernel_init(NO_MODULES, list));
+            report("a_constructed", device_is_constructed(&board.a));
+            report("b_constructed", device_is_constructed(&board.b));
+            report("c_constructed", device_is_constructed(&board.c));
+            report("registered", registered_count());
+        });
+        INFO(child.out);
+        INFO(child.err);
+        CHECK(child.exited);
+        CHECK(child.exit_code == 0);
+        if (!child.exited) continue;
+        const auto facts = facts_of(child);
+        CHECK(facts.at("failing_driver") == ERROR_NONE);
+        CHECK(facts.at("result") == ERROR_RESOURCE);
+        CHECK(facts.at("a_constructed") == 0);
+        CHECK(facts.at("b_constructed") == 0);
+        CHECK(facts.at("c_constructed") == 0);
+        CHECK(facts.at("registered") == 0);
+        CHECK(lines_of(child, {"kernel"}).back() == LogLine {'E', "kernel", c.message});
+    }
+}
+
+TEST_CASE("a parent cycle too long for one line is named up to whole names, then \"...\"") {
+    const ChildResult child = run_in_child([] {
+        // Twelve devices of 30-character names, each the parent of the one before.
+        static std::string names[12];
+        static Device ring[12];
+        for (size_t i = 0; i < 12; i++) {
+            names[i] = "device-with-a-long-name-" + std::to_string(100000 + i);
+            ring[i] = Device {nullptr, names[i].c_str(), nullptr, &ring[(i + 1) % 12], nullptr, nullptr};
+        }
+        const DtsDevice devices[] = {{&ring[0], "root", DTS_DEVICE_STATUS_OKAY}, END};
+        report("result", kernel_init(NO_MODULES, devices));
+    });
+    CHECK(facts_of(child).at("result") == ERROR_RESOURCE);
+    std::string expected = "kernel_init: devices in a parent cycle: ";
+    // "name -> " takes 34 characters: seven fit in the line with room for "...".
+    for (int i = 0; i < 7; i++) expected += "device-with-a-long-name-" + std::to_string(100000 + i) + " -> ";
+    expected += "...";
+    CHECK(lines_of(child, {"kernel"}).back() == LogLine {'E', "kernel", expected});
+}
+
+TEST_CASE("a listed device that is already constructed is refused and left as it was") {
+    const ChildResult child = run_in_child([] {
+        static Device early {nullptr, "early", nullptr, nullptr, nullptr, nullptr};
+        report("constructed", device_construct(&early));
+        DeviceInternal* const internal = early.internal;
+        const DtsDevice devices[] = {{&early, "root", DTS_DEVICE_STATUS_OKAY}, END};
+        report("result", kernel_init(NO_MODULES, devices));
+        report("same_internal", early.internal == internal);
+        report("added", device_is_added(&early));
+        report("registered", registered_count());
+        report("destructed", device_destruct(&early));
+    });
+    INFO(child.out);
+    REQUIRE(child.exited);
+    const auto facts = facts_of(child);
+    CHECK(facts.at("constructed") == ERROR_NONE);
+    CHECK(facts.at("result") == ERROR_RESOURCE);
+    CHECK(facts.at("same_internal") == 1);
+    CHECK(facts.at("added") == 0);
+    CHECK(facts.at("registered") == 0);
+    CHECK(facts.at("destructed") == ERROR_NONE);
+    CHECK(lines_of(child, {"kernel", "device"}) ==
+          Lines {{'D', "device", "construct early"},
+                 {'I', "kernel", "init"},
+                 {'E', "device", "Failed to construct device early: invalid state"},
+                 {'E', "kernel", "kernel_init failed to construct+add+start device: early (root)"},
+                 {'D', "device", "destruct early"}});
 }
 
 TEST_CASE("a small board comes up with every device ready, parents before children") {

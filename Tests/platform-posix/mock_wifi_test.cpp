@@ -9,11 +9,18 @@
 #include "support/log_capture.h"
 
 #include "nimbra/device_types/wifi.h"
+#include "support/child_process.h"
+#include "support/program_runner.h"
+
+#include <FreeRTOS.h>
+#include <semphr.h>
+#include <task.h>
 
 #include <doctest/doctest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -391,6 +398,155 @@ TEST_CASE_FIXTURE(WifiTest, "mock Wi-Fi start without memory is refused and leav
     }
     CHECK_FALSE(device_is_ready(wifi));
     CHECK(wifi_scan(wifi) == ERROR_INVALID_STATE);
+    CHECK(device_start(wifi) == ERROR_NONE);
+    CHECK(wifi_scan(wifi) == ERROR_NONE);
+}
+
+namespace {
+
+// Stops the device when it hears an event of type `stop_on`, from inside the
+// call that delivers it.
+int32_t stop_on = 0;
+
+void stop_device_on(Device* device, void* context, WifiEvent event) {
+    hear(device, context, event);
+    if (event.type == stop_on) heard.push_back("stop=" + std::to_string(device_stop(device)));
+}
+
+} // namespace
+
+TEST_CASE("mock Wi-Fi stopped by a callback of its own scan or connect: nothing more is delivered") {
+    // In a child process: before, the call went on with the driver data that
+    // the stop had freed (a heap use after free, a crash or an RTOS assertion).
+    const std::string stop = "stop=" + std::to_string(ERROR_NONE);
+    const struct {
+        const char* name;
+        int32_t stop_on;
+        error_t (*call)(Device* device);
+        error_t result;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"scan, at the started event", WIFI_EVENT_SCAN_STARTED, wifi_scan, ERROR_INVALID_STATE,
+         {"s:" + STARTED, stop}},
+        {"scan, at the finished event", WIFI_EVENT_SCAN_FINISHED, wifi_scan, ERROR_NONE,
+         {"a:" + STARTED, "s:" + STARTED, "b:" + STARTED, "a:" + FINISHED, "s:" + FINISHED, stop}},
+        {"connect, at the first state change", WIFI_EVENT_STATION_STATE_CHANGED,
+         [](Device* d) { return wifi_station_connect(d, "Lab", "", 0); }, ERROR_INVALID_STATE,
+         {"a:1/1", "s:1/1", stop}},
+    };
+    for (const auto& c : cases) {
+        INFO(std::string(c.name));
+        const ChildResult child = run_in_child([&c] {
+            MockWifiBoard board;
+            heard.clear();
+            board_device = &board.device;
+            stop_on = c.stop_on;
+            // "a" comes before the stopping callback, "b" after it: "b" never hears the stopped call.
+            const bool stop_first = c.stop_on == WIFI_EVENT_SCAN_STARTED;
+            if (!stop_first) wifi_add_event_callback(&board.device, label("a"), record<0>);
+            wifi_add_event_callback(&board.device, label("s"), stop_device_on);
+            wifi_add_event_callback(&board.device, label("b"), record<1>);
+            const error_t result = c.call(&board.device);
+            std::printf("@result=%d ready=%d\n", result, device_is_ready(&board.device));
+            for (const std::string& line : heard) std::printf("@%s\n", line.c_str());
+            // The device starts again from scratch, and scans.
+            heard.clear();
+            const error_t restarted = device_start(&board.device);
+            const error_t scanned = wifi_scan(&board.device);
+            std::printf("@restart=%d scan=%d heard=%zu\n", restarted, scanned, heard.size());
+        });
+        INFO(child.out);
+        INFO(child.err);
+        CHECK(child.exited);
+        CHECK(child.exit_code == 0);
+        std::vector<std::string> facts;
+        for (const std::string& line : split_lines(child.out)) {
+            if (line.starts_with("@")) facts.push_back(line.substr(1));
+        }
+        std::vector<std::string> expected {"result=" + std::to_string(c.result) + " ready=0"};
+        expected.insert(expected.end(), c.heard.begin(), c.heard.end());
+        expected.push_back("restart=0 scan=0 heard=0");
+        CHECK(facts == expected);
+    }
+}
+
+namespace {
+
+// A scan on a task of its own whose started event is held until the test lets it go.
+struct HeldScan {
+    Device* device;
+    SemaphoreHandle_t entered = xSemaphoreCreateBinary();
+    SemaphoreHandle_t released = xSemaphoreCreateBinary();
+    SemaphoreHandle_t done = xSemaphoreCreateBinary();
+    error_t result = ERROR_UNDEFINED;
+
+    ~HeldScan() {
+        vSemaphoreDelete(entered);
+        vSemaphoreDelete(released);
+        vSemaphoreDelete(done);
+    }
+
+    static void hold(Device* device, void* context, WifiEvent event) {
+        hear(device, label("h"), event);
+        auto* self = static_cast<HeldScan*>(context);
+        if (event.type != WIFI_EVENT_SCAN_STARTED) return;
+        xSemaphoreGive(self->entered);
+        xSemaphoreTake(self->released, portMAX_DELAY);
+    }
+
+    static void run(void* parameter) {
+        auto* self = static_cast<HeldScan*>(parameter);
+        self->result = wifi_scan(self->device);
+        xSemaphoreGive(self->done);
+        vTaskDelete(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_CASE_FIXTURE(WifiTest, "mock Wi-Fi stopped by another task while a scan delivers its events") {
+    // Before, the stop freed the driver data under the held scan, which then
+    // used it (AddressSanitizer: heap use after free).
+    HeldScan scan {wifi};
+    REQUIRE(wifi_add_event_callback(wifi, &scan, HeldScan::hold) == ERROR_NONE);
+    REQUIRE(wifi_add_event_callback(wifi, label("b"), record<1>) == ERROR_NONE);
+    REQUIRE(xTaskCreate(HeldScan::run, "held_scan", 4096, &scan, uxTaskPriorityGet(nullptr) + 1, nullptr) == pdPASS);
+    REQUIRE(xSemaphoreTake(scan.entered, portMAX_DELAY) == pdTRUE);
+
+    SUBCASE("stopped only") {
+        CHECK(device_stop(wifi) == ERROR_NONE);
+    }
+    SUBCASE("stopped and started again") {
+        CHECK(device_stop(wifi) == ERROR_NONE);
+        CHECK(device_start(wifi) == ERROR_NONE);
+        // The new start has its own state: it scans while the old scan is held.
+        CHECK(wifi_scan(wifi) == ERROR_NONE);
+    }
+    xSemaphoreGive(scan.released);
+    REQUIRE(xSemaphoreTake(scan.done, portMAX_DELAY) == pdTRUE);
+    // The held scan was cut off: nothing after the held event, not even to "b".
+    CHECK(scan.result == ERROR_INVALID_STATE);
+    CHECK(heard == std::vector<std::string> {"h:" + STARTED});
+}
+
+TEST_CASE_FIXTURE(WifiTest, "mock Wi-Fi start without a lock is refused with out of memory and leaves nothing") {
+    REQUIRE(device_stop(wifi) == ERROR_NONE);
+    // Either of the two locks: the first RTOS allocation of the start, then the second.
+    for (int skip : {0, 1}) {
+        CAPTURE(skip);
+        const size_t free_before = xPortGetFreeHeapSize();
+        error_t result = ERROR_UNDEFINED;
+        int refused = 0;
+        {
+            FailAllocation failing(skip, ALLOCATION_RTOS_HEAP);
+            result = posix_wifi_driver.start_device(wifi);
+            refused = failing.refused_count();
+        }
+        CHECK(refused == 1);
+        CHECK(result == ERROR_OUT_OF_MEMORY);
+        CHECK(device_get_driver_data(wifi) == nullptr);
+        CHECK(xPortGetFreeHeapSize() == free_before);
+    }
     CHECK(device_start(wifi) == ERROR_NONE);
     CHECK(wifi_scan(wifi) == ERROR_NONE);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -99,6 +100,13 @@ void check_demo_steps(const std::vector<std::string>& demo, size_t at_least) {
         CHECK(contains(demo, "led-pwm colour yellow (255, 255, 0)"));
         CHECK(contains(demo, "backlight-pwm brightness 191 of 255 (75 %)"));
     }
+}
+
+// The program's output without colours and log times, as the fixtures hold it.
+std::string without_colours_and_times(const std::string& text) {
+    static const std::regex colour("\x1b\\[[0-9;]*m");
+    static const std::regex time("^ ([EWIDV]) \\([0-9]+\\) ", std::regex::multiline);
+    return std::regex_replace(std::regex_replace(text, colour, ""), time, " $1 ");
 }
 
 std::vector<std::string> words_of(const std::string& line) {
@@ -211,4 +219,30 @@ TEST_CASE("a bad command line gives the usage on standard error and exit status 
     const ChildResult help = run_program(BOARD_PROGRAM, {"--help"});
     CHECK(help.exit_code == 0);
     CHECK(help.out.find("usage: ") != std::string::npos);
+}
+
+// The fixtures were recorded from the board's earlier hand-written device
+// list: the board from its devicetree must boot the same devices in the same
+// order, bound to the same drivers, under the same parents, in the same
+// states, and the demo must see the same configuration. After a deliberate
+// change of the boot, record them again from the same runs, stripped as
+// without_colours_and_times strips them:
+//   nimbra-posix-board --virtual-clock --list-devices |
+//     sed -e 's/\x1b\[[0-9;]*m//g' -e 's/^ \([EWIDV]\) ([0-9]*) / \1 /'
+TEST_CASE("the boot log, the device tree and a three-second demo match the recorded board") {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+        {{"--virtual-clock", "--list-devices"}, "list_devices.txt"},
+        {{"--virtual-clock", "--seconds", "3"}, "demo_3s.txt"},
+    };
+    for (const auto& run_and_fixture : runs) {
+        const std::vector<std::string>& arguments = run_and_fixture.first;
+        const std::string& fixture = run_and_fixture.second;
+        CAPTURE(fixture);
+        const ChildResult run = run_program(BOARD_PROGRAM, arguments);
+        REQUIRE(run.exited);
+        CHECK(run.exit_code == 0);
+        const std::string expected = nimbra::test::read_file(std::string(BOARD_FIXTURES) + "/" + fixture);
+        REQUIRE(!expected.empty());
+        CHECK(nimbra::test::split_lines(without_colours_and_times(run.out)) == nimbra::test::split_lines(expected));
+    }
 }

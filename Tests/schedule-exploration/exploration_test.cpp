@@ -106,7 +106,7 @@ TEST_CASE("timers expiring at the same tick run in the order of arming, or in th
     CHECK_EQ(firsts, std::set<std::string> {"first a\n", "first b\n"});
 }
 
-TEST_CASE("a failing run prints its seed; a seed that is no number is reported and not used") {
+TEST_CASE("a failing run prints its seed; a seed that is no number stops the program") {
     const ChildResult failed = run_probe("assert", "4242");
     CHECK(failed.signaled);
     CHECK_NE(failed.err.find("host RTOS: schedule seed 4242 (replay: HOST_RTOS_SCHEDULE_SEED=4242)"),
@@ -115,9 +115,10 @@ TEST_CASE("a failing run prints its seed; a seed that is no number is reported a
     setenv("HOST_RTOS_SCHEDULE_SEED", "12x", 1);
     const ChildResult bad = run_probe("timers");
     unsetenv("HOST_RTOS_SCHEDULE_SEED");
-    CHECK_EQ(bad.exit_code, 0);
-    CHECK_NE(bad.err.find("HOST_RTOS_SCHEDULE_SEED=12x is not a seed"), std::string::npos);
-    CHECK_EQ(bad.out, "first a\n");
+    CHECK_EQ(bad.exit_code, 1);
+    CHECK_NE(bad.err.find("host RTOS: HOST_RTOS_SCHEDULE_SEED=12x is not accepted: a whole number of seed"),
+             std::string::npos);
+    CHECK_EQ(bad.out, "");
 
     setenv("HOST_RTOS_SCHEDULE_SEED", "7", 1);
     const ChildResult from_environment = run_probe("assert");

@@ -123,7 +123,7 @@ TEST_CASE("a simulated GPIO controller cannot stop while a pin is acquired") {
     REQUIRE(gpio.start("posix,sim-gpio") == ERROR_NONE);
     GpioDescriptor* pin = gpio_descriptor_acquire(&gpio.device, 0, GPIO_FLAG_OUTPUT, GPIO_OWNER_GPIO);
     REQUIRE(pin != nullptr);
-    CHECK(device_stop(&gpio.device) == ERROR_RESOURCE);
+    CHECK(device_stop(&gpio.device) == ERROR_RESOURCE_BUSY);
     CHECK(device_is_ready(&gpio.device));
     CHECK(gpio_descriptor_release(pin) == ERROR_NONE);
     CHECK(device_stop(&gpio.device) == ERROR_NONE);

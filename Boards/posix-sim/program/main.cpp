@@ -2,10 +2,12 @@
 // one RTOS task ("board_main"), then either prints the device tree or runs
 // the demo service until Ctrl-C, SIGTERM or the end of --seconds, stops it
 // and exits. Exit status: 0 after a clean run, 1 when the board or the
-// service does not come up, 2 for a bad command line.
+// service does not come up or standard output could not be written, 2 for a
+// bad command line.
 #include "board_demo_service.h"
 #include "board_options.h"
 #include "device_tree.h"
+#include "output_status.h"
 #include "stop_request.h"
 #include "posix_sim_board.h"
 
@@ -77,7 +79,7 @@ void board_main(void* parameter) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int run_program(int argc, char** argv) {
     const board::ParseResult parsed = board::parse_options(argc, argv);
     if (!parsed.ok) {
         std::fprintf(stderr, "%s: %s\n%s", argv[0], parsed.error.c_str(), board::usage(argv[0]).c_str());
@@ -107,4 +109,8 @@ int main(int argc, char** argv) {
     }
     vTaskStartScheduler();
     return run.exit_status;
+}
+
+int main(int argc, char** argv) {
+    return board::exit_status_after_output(argv[0], run_program(argc, argv));
 }

@@ -32,12 +32,19 @@ using IdMap = std::unordered_map<std::string, Value, IdHash, std::equal_to<>>;
 // Inserts unless present; false when out of memory. `is_new` tells which.
 template <typename Value>
 bool try_insert(IdMap<Value>& map, const char* id, Value value, bool& is_new) noexcept {
+#if defined(__cpp_exceptions)
     try {
         is_new = map.try_emplace(id, value).second;
         return true;
     } catch (const std::bad_alloc&) {
         return false;
     }
+#else
+    // Without C++ exceptions (the device build) a failed allocation in the map
+    // ends the program in the C++ library; it cannot come back as a status.
+    is_new = map.try_emplace(id, value).second;
+    return true;
+#endif
 }
 
 template <typename Value>

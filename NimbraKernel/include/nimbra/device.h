@@ -50,7 +50,10 @@ typedef bool (*DeviceVisitor)(Device* device, void* context);
  * constructed device unless said otherwise.
  */
 
-/* Allocates the private state and the device lock. ERROR_OUT_OF_MEMORY or ERROR_NONE. */
+/*
+ * Allocates the private state and the device lock. ERROR_OUT_OF_MEMORY or
+ * ERROR_NONE; ERROR_INVALID_STATE, with nothing changed, when already constructed.
+ */
 error_t device_construct(Device* device);
 /* ERROR_RESOURCE_BUSY while referenced; ERROR_INVALID_STATE while added, started or with children. */
 error_t device_destruct(Device* device);
@@ -67,7 +70,12 @@ error_t device_remove(Device* device);
  * while another task starts it; ERROR_RESOURCE when the driver refuses.
  */
 error_t device_start(Device* device);
-/* Unbinds the driver and notifies listeners; ERROR_RESOURCE_BUSY while stopping, ERROR_RESOURCE when refused. */
+/*
+ * Unbinds the driver and notifies listeners. ERROR_RESOURCE_BUSY while
+ * stopping, or when the driver answers busy (something of the device is still
+ * in use: ask again later); ERROR_RESOURCE when the driver refuses otherwise.
+ * A refused stop leaves the device started.
+ */
 error_t device_stop(Device* device);
 /* Finds the driver for `compatible`, constructs, sets the driver and adds. ERROR_RESOURCE without a driver. */
 error_t device_construct_add(Device* device, const char* compatible);

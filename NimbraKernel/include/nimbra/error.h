@@ -6,12 +6,26 @@
 #define NIMBRA_ERROR_H
 
 #include <stdint.h>
+#if defined(__has_include)
+#if __has_include(<newlib.h>)
+#include <newlib.h>
+#endif
+#endif
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+/*
+ * A signed 32-bit status. newlib's <errno.h> already declares error_t as int
+ * (32 bits on every target it serves); the same declaration here keeps both
+ * valid in one unit, whichever comes first.
+ */
+#if defined(__NEWLIB__)
+typedef int error_t;
+#else
 typedef int32_t error_t;
+#endif
 
 #define ERROR_NONE              0
 #define ERROR_UNDEFINED         1

@@ -47,10 +47,13 @@ extern const ModuleSymbol KERNEL_SYMBOLS[];
 
 /*
  * Starts the kernel module, then each of `modules` (null-terminated, in
- * order), then handles each entry of `devices` in order (a device's parent
- * must come before it). Neither list may be null; both may be empty. ERROR_NONE when everything came up; ERROR_RESOURCE at
- * the first failure, after an error line under "kernel" (what came up before
- * stays up). A device status other than the two above is a fatal check.
+ * order), then handles each entry of `devices` in order. Neither list may be
+ * null; both may be empty. ERROR_NONE when everything came up; ERROR_RESOURCE
+ * at the first failure, after an error line under "kernel" (what came up
+ * before stays up). A device list with a device listed twice, a loop of
+ * parents, or a parent that neither comes before its child nor is already
+ * added is refused before any of its devices is constructed, with a line that
+ * names the devices. A device status other than the two above is a fatal check.
  */
 error_t kernel_init(Module* const* modules, const DtsDevice* devices);
 

@@ -29,10 +29,10 @@ bool is_shut_down(const DispatcherData* dispatcher) {
 
 DispatcherData* dispatcher_alloc(void) {
     DispatcherData* dispatcher = nullptr;
-    try {
+    NIMBRA_TRY {
         // The queue allocates already when it is constructed, and throws when it cannot.
         dispatcher = new (std::nothrow) DispatcherData();
-    } catch (const std::bad_alloc&) {
+    } NIMBRA_CATCH_BAD_ALLOC {
         return nullptr;
     }
     if (dispatcher == nullptr) {

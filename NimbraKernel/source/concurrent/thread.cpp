@@ -16,8 +16,8 @@ constexpr const char* TAG = "Thread";
 // Storage slot of every task that a Thread started: the task's own Thread*.
 constexpr BaseType_t LOCAL_STORAGE_SELF_POINTER_INDEX = 1;
 
-// One RTOS stack word, in bytes.
-constexpr size_t STACK_WORD_SIZE = 8;
+// One RTOS stack word, in bytes: 8 on a 64-bit host, 4 on a Cortex-M.
+constexpr size_t STACK_WORD_SIZE = sizeof(StackType_t);
 
 // The stack size is kept in 16 bits.
 constexpr size_t max_stack_size = 65535;

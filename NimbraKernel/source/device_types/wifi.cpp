@@ -7,10 +7,11 @@
 
 using nimbra::device_api;
 
-// Drivers and callers share these records and states as 32-bit values.
-static_assert(sizeof(WifiRadioState) == 4);
-static_assert(sizeof(WifiStationState) == 4);
-static_assert(sizeof(WifiAccessPointState) == 4);
+// Drivers and callers pass these states in 32-bit event values. The enums
+// themselves may be narrower: bare-metal ARM packs enums (-fshort-enums).
+static_assert(sizeof(WifiRadioState) <= sizeof(int32_t));
+static_assert(sizeof(WifiStationState) <= sizeof(int32_t));
+static_assert(sizeof(WifiAccessPointState) <= sizeof(int32_t));
 
 extern "C" {
 

@@ -125,12 +125,29 @@ error_t create_power_supply_child(Device* device, Device** out) {
     return ERROR_NONE;
 }
 
-// Once its parent stops, the child must go: a failure here is a broken invariant.
-void destroy_power_supply_child(Device* child) {
+// While any caller holds a reference to the child (device_get, or a lookup
+// that has not been given back) the child stays, started and listed, and the
+// answer is ERROR_RESOURCE_BUSY. Otherwise it must go: any other failure here
+// is a broken invariant.
+error_t destroy_power_supply_child(Device* child) {
+    // References are tested before the state: on the started child this
+    // answers busy while referenced and changes nothing either way.
+    if (device_destruct(child) == ERROR_RESOURCE_BUSY) return ERROR_RESOURCE_BUSY;
     check(device_stop(child) == ERROR_NONE);
     check(device_remove(child) == ERROR_NONE);
-    check(device_destruct(child) == ERROR_NONE);
+    const error_t destructed = device_destruct(child);
+    if (destructed == ERROR_RESOURCE_BUSY) {
+        // A reference was taken meanwhile (by a listener of the child's stop,
+        // or another task): the child is put back as it was. The registry and
+        // the parent's list of children have just shrunk, so adding it again
+        // needs no memory.
+        check(device_add(child) == ERROR_NONE);
+        check(device_start(child) == ERROR_NONE);
+        return ERROR_RESOURCE_BUSY;
+    }
+    check(destructed == ERROR_NONE);
     delete child;
+    return ERROR_NONE;
 }
 
 error_t start_battery_sense(Device* device) {
@@ -147,7 +164,8 @@ error_t start_battery_sense(Device* device) {
 
 error_t stop_battery_sense(Device* device) {
     auto* internal = static_cast<BatterySenseInternal*>(device_get_driver_data(device));
-    destroy_power_supply_child(internal->child);
+    const error_t result = destroy_power_supply_child(internal->child);
+    if (result != ERROR_NONE) return result;
     device_set_driver_data(device, nullptr);
     delete internal;
     return ERROR_NONE;

@@ -1,6 +1,7 @@
 // File mutex registry: lock functions registered per path, found for a path
 // by the first entry in order of registration that covers it.
 #include "filesystem/file_mutex_entries.h"
+#include "try_append.h"
 
 #include <cstdint>
 #include <cstring>
@@ -53,10 +54,10 @@ void file_mutex_register(const FileMutex* mutex, const char* path) {
         for (const FileMutexEntry& entry : registry.entries) {
             if (entry.path == path) return;
         }
-        try {
+        NIMBRA_TRY {
             registry.entries.push_back({path, *mutex});
             is_registered = true;
-        } catch (const std::bad_alloc&) {
+        } NIMBRA_CATCH_BAD_ALLOC {
         }
     }
     // There is no status to report a full heap with: the process ends cleanly.

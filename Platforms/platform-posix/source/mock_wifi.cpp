@@ -6,6 +6,14 @@
 // neither is held while callbacks run: events are delivered from a copy of the
 // list, so a callback may call any Wi-Fi operation, including adding or
 // removing callbacks (which takes effect from the next event).
+//
+// A stop may come while a call is using the driver data: from a callback of
+// that call, or from another task. Every call therefore holds the data for as
+// long as it uses it (ContextUse), and the stop frees it only when no call
+// holds it; otherwise the last call to let go frees it. A call that delivers
+// events stops delivering them once the device is stopped, so nothing is
+// heard from a stopped device. The hold count and the stopped flag are
+// guarded by the device's own lock, which outlives the driver data.
 #include "mock_wifi.h"
 
 #include "platform_posix_module.h"
@@ -65,12 +73,54 @@ struct PosixWifiCtx {
     // In registration order, in the first `callback_count` places.
     CallbackEntry callbacks[WIFI_MAX_CALLBACKS];
     size_t callback_count;
+    // Under the device lock: the calls holding this context, and whether the
+    // device has been stopped (the context is then no longer its driver data).
+    int holders;
+    bool stopped;
 };
 
-// Null while the device is not started.
-PosixWifiCtx* context_of(Device* device) {
-    return static_cast<PosixWifiCtx*>(device_get_driver_data(device));
+void destroy_context(PosixWifiCtx* ctx) {
+    mutex_destruct(&ctx->callback_mutex);
+    mutex_destruct(&ctx->mutex);
+    delete ctx;
 }
+
+// One call's hold on the driver data of a device: null while the device is
+// not started; once held, it stays allocated until the hold ends.
+class ContextUse {
+public:
+    explicit ContextUse(Device* device) : device_(device) {
+        device_lock(device_);
+        ctx_ = static_cast<PosixWifiCtx*>(device_get_driver_data(device_));
+        if (ctx_ != nullptr) ctx_->holders++;
+        device_unlock(device_);
+    }
+
+    ~ContextUse() {
+        if (ctx_ == nullptr) return;
+        device_lock(device_);
+        const bool last = --ctx_->holders == 0 && ctx_->stopped;
+        device_unlock(device_);
+        if (last) destroy_context(ctx_);
+    }
+
+    ContextUse(const ContextUse&) = delete;
+    ContextUse& operator=(const ContextUse&) = delete;
+
+    PosixWifiCtx* get() const { return ctx_; }
+
+    // True once the device has been stopped during this call.
+    bool is_stopped() const {
+        device_lock(device_);
+        const bool stopped = ctx_->stopped;
+        device_unlock(device_);
+        return stopped;
+    }
+
+private:
+    Device* device_;
+    PosixWifiCtx* ctx_;
+};
 
 // Writes at most size - 1 characters of `text` into `out` and fills the rest
 // of its `size` bytes with NULs.
@@ -80,7 +130,10 @@ void copy_padded(char* out, size_t size, const char* text) {
     std::memset(out + length, 0, size - length);
 }
 
-void fireEvent(PosixWifiCtx* ctx, WifiEvent event) {
+// False when the device was stopped before the event reached every
+// callback: the callbacks after the stop are not called.
+bool fireEvent(const ContextUse& use, WifiEvent event) {
+    PosixWifiCtx* ctx = use.get();
     CallbackEntry snapshot[WIFI_MAX_CALLBACKS];
     size_t count = 0;
     {
@@ -88,11 +141,16 @@ void fireEvent(PosixWifiCtx* ctx, WifiEvent event) {
         count = ctx->callback_count;
         std::memcpy(snapshot, ctx->callbacks, count * sizeof(CallbackEntry));
     }
-    for (size_t i = 0; i < count; i++) snapshot[i].callback(ctx->device, snapshot[i].context, event);
+    for (size_t i = 0; i < count; i++) {
+        if (use.is_stopped()) return false;
+        snapshot[i].callback(ctx->device, snapshot[i].context, event);
+    }
+    return !use.is_stopped();
 }
 
 error_t apiGetRadioState(Device* device, WifiRadioState* state) {
-    PosixWifiCtx* ctx = context_of(device);
+    const ContextUse use(device);
+    PosixWifiCtx* ctx = use.get();
     if (ctx == nullptr || state == nullptr) return ERROR_INVALID_ARGUMENT;
     MutexGuard guard(ctx->mutex);
     *state = ctx->radio_state;
@@ -100,7 +158,8 @@ error_t apiGetRadioState(Device* device, WifiRadioState* state) {
 }
 
 error_t apiGetStationState(Device* device, WifiStationState* state) {
-    PosixWifiCtx* ctx = context_of(device);
+    const ContextUse use(device);
+    PosixWifiCtx* ctx = use.get();
     if (ctx == nullptr || state == nullptr) return ERROR_INVALID_ARGUMENT;
     MutexGuard guard(ctx->mutex);
     *state = ctx->station_state;
@@ -109,40 +168,46 @@ error_t apiGetStationState(Device* device, WifiStationState* state) {
 
 // There is no access point: always off.
 error_t apiGetAccessPointState(Device* device, WifiAccessPointState* state) {
-    if (context_of(device) == nullptr || state == nullptr) return ERROR_INVALID_ARGUMENT;
+    const ContextUse use(device);
+    if (use.get() == nullptr || state == nullptr) return ERROR_INVALID_ARGUMENT;
     *state = WIFI_ACCESS_POINT_STATE_OFF;
     return ERROR_NONE;
 }
 
 bool apiIsScanning(Device* device) {
-    PosixWifiCtx* ctx = context_of(device);
+    const ContextUse use(device);
+    PosixWifiCtx* ctx = use.get();
     if (ctx == nullptr) return false;
     MutexGuard guard(ctx->mutex);
     return ctx->scanning;
 }
 
 // `scanning` stays set while the started event is delivered, so a scan asked
-// for from one of its callbacks is refused.
+// for from one of its callbacks is refused. A stop before the finished event
+// is delivered cancels the scan: ERROR_INVALID_STATE, no further events.
 error_t apiScan(Device* device) {
-    PosixWifiCtx* ctx = context_of(device);
+    const ContextUse use(device);
+    PosixWifiCtx* ctx = use.get();
     if (ctx == nullptr) return ERROR_INVALID_STATE;
     {
         MutexGuard guard(ctx->mutex);
         if (ctx->radio_state != WIFI_RADIO_STATE_ON || ctx->scanning) return ERROR_INVALID_STATE;
         ctx->scanning = true;
     }
-    fireEvent(ctx, {WIFI_EVENT_SCAN_STARTED, 0});
+    const bool delivered = fireEvent(use, {WIFI_EVENT_SCAN_STARTED, 0});
     {
         MutexGuard guard(ctx->mutex);
         ctx->scanning = false;
     }
-    fireEvent(ctx, {WIFI_EVENT_SCAN_FINISHED, 0});
+    if (!delivered) return ERROR_INVALID_STATE;
+    fireEvent(use, {WIFI_EVENT_SCAN_FINISHED, 0});
     return ERROR_NONE;
 }
 
 // The fixed list, whether or not a scan has run.
 error_t apiGetScanResults(Device* device, WifiApRecord* records, size_t* count) {
-    if (context_of(device) == nullptr || records == nullptr || count == nullptr) return ERROR_INVALID_ARGUMENT;
+    const ContextUse use(device);
+    if (use.get() == nullptr || records == nullptr || count == nullptr) return ERROR_INVALID_ARGUMENT;
     const size_t n = *count < MOCK_SCAN_RESULT_COUNT ? *count : MOCK_SCAN_RESULT_COUNT;
     for (size_t i = 0; i < n; i++) {
         copy_padded(records[i].ssid, sizeof(records[i].ssid), MOCK_SCAN_RESULTS[i].ssid);
@@ -155,7 +220,8 @@ error_t apiGetScanResults(Device* device, WifiApRecord* records, size_t* count) 
 }
 
 error_t apiStationGetIpv4Address(Device* device, char* address) {
-    PosixWifiCtx* ctx = context_of(device);
+    const ContextUse use(device);
+    PosixWifiCtx* ctx = use.get();
     if (ctx == nullptr || address == nullptr) return ERROR_INVALID_ARGUMENT;
     bool is_connected = false;
     {
@@ -167,7 +233,8 @@ error_t apiStationGetIpv4Address(Device* device, char* address) {
 }
 
 error_t apiStationGetTargetSsid(Device* device, char* ssid) {
-    PosixWifiCtx* ctx = context_of(device);
+    const ContextUse use(device);
+    PosixWifiCtx* ctx = use.get();
     if (ctx == nullptr || ssid == nullptr) return ERROR_INVALID_ARGUMENT;
     MutexGuard guard(ctx->mutex);
     std::memcpy(ssid, ctx->target_ssid, WIFI_SSID_BUFFER_SIZE);
@@ -175,9 +242,11 @@ error_t apiStationGetTargetSsid(Device* device, char* ssid) {
 }
 
 // Any SSID connects at once; the password and options are not looked at, and
-// connecting while connected runs the same sequence again.
+// connecting while connected runs the same sequence again. A stop before the
+// connected state is reached cancels it: ERROR_INVALID_STATE, no further events.
 error_t apiStationConnect(Device* device, const char* ssid, const char* /*password*/, int32_t /*options*/) {
-    PosixWifiCtx* ctx = context_of(device);
+    const ContextUse use(device);
+    PosixWifiCtx* ctx = use.get();
     if (ctx == nullptr || ssid == nullptr) return ERROR_INVALID_ARGUMENT;
     {
         MutexGuard guard(ctx->mutex);
@@ -185,19 +254,21 @@ error_t apiStationConnect(Device* device, const char* ssid, const char* /*passwo
         copy_padded(ctx->target_ssid, sizeof(ctx->target_ssid), ssid);
         ctx->station_state = WIFI_STATION_STATE_CONNECTING;
     }
-    fireEvent(ctx, {WIFI_EVENT_STATION_STATE_CHANGED, WIFI_STATION_STATE_CONNECTING});
+    if (!fireEvent(use, {WIFI_EVENT_STATION_STATE_CHANGED, WIFI_STATION_STATE_CONNECTING})) return ERROR_INVALID_STATE;
     {
         MutexGuard guard(ctx->mutex);
         ctx->station_state = WIFI_STATION_STATE_CONNECTED;
     }
-    fireEvent(ctx, {WIFI_EVENT_STATION_STATE_CHANGED, WIFI_STATION_STATE_CONNECTED});
-    fireEvent(ctx, {WIFI_EVENT_STATION_CONNECTED, 0});
+    if (fireEvent(use, {WIFI_EVENT_STATION_STATE_CHANGED, WIFI_STATION_STATE_CONNECTED})) {
+        fireEvent(use, {WIFI_EVENT_STATION_CONNECTED, 0});
+    }
     return ERROR_NONE;
 }
 
 // The target SSID is kept; nothing is delivered when already disconnected.
 error_t apiStationDisconnect(Device* device) {
-    PosixWifiCtx* ctx = context_of(device);
+    const ContextUse use(device);
+    PosixWifiCtx* ctx = use.get();
     if (ctx == nullptr) return ERROR_INVALID_STATE;
     bool was_disconnected = false;
     {
@@ -205,12 +276,13 @@ error_t apiStationDisconnect(Device* device) {
         was_disconnected = ctx->station_state == WIFI_STATION_STATE_DISCONNECTED;
         ctx->station_state = WIFI_STATION_STATE_DISCONNECTED;
     }
-    if (!was_disconnected) fireEvent(ctx, {WIFI_EVENT_STATION_STATE_CHANGED, WIFI_STATION_STATE_DISCONNECTED});
+    if (!was_disconnected) fireEvent(use, {WIFI_EVENT_STATION_STATE_CHANGED, WIFI_STATION_STATE_DISCONNECTED});
     return ERROR_NONE;
 }
 
 error_t apiStationGetRssi(Device* device, int32_t* rssi) {
-    PosixWifiCtx* ctx = context_of(device);
+    const ContextUse use(device);
+    PosixWifiCtx* ctx = use.get();
     if (ctx == nullptr || rssi == nullptr) return ERROR_INVALID_ARGUMENT;
     MutexGuard guard(ctx->mutex);
     if (ctx->station_state != WIFI_STATION_STATE_CONNECTED) return ERROR_INVALID_STATE;
@@ -220,7 +292,8 @@ error_t apiStationGetRssi(Device* device, int32_t* rssi) {
 
 // The same callback may be registered more than once.
 error_t apiAddEventCallback(Device* device, void* context, WifiEventCallback callback) {
-    PosixWifiCtx* ctx = context_of(device);
+    const ContextUse use(device);
+    PosixWifiCtx* ctx = use.get();
     if (ctx == nullptr || callback == nullptr) return ERROR_INVALID_ARGUMENT;
     MutexGuard guard(ctx->callback_mutex);
     if (ctx->callback_count == WIFI_MAX_CALLBACKS) return ERROR_OUT_OF_MEMORY;
@@ -230,7 +303,8 @@ error_t apiAddEventCallback(Device* device, void* context, WifiEventCallback cal
 
 // Removes the earliest registration of `callback`, whatever its context.
 error_t apiRemoveEventCallback(Device* device, WifiEventCallback callback) {
-    PosixWifiCtx* ctx = context_of(device);
+    const ContextUse use(device);
+    PosixWifiCtx* ctx = use.get();
     if (ctx == nullptr || callback == nullptr) return ERROR_INVALID_ARGUMENT;
     MutexGuard guard(ctx->callback_mutex);
     for (size_t i = 0; i < ctx->callback_count; i++) {
@@ -246,22 +320,37 @@ error_t startDevice(Device* device) {
     auto* ctx = new (std::nothrow) PosixWifiCtx {};
     if (ctx == nullptr) return ERROR_OUT_OF_MEMORY;
     ctx->device = device;
+    // Each lock comes from the RTOS heap, which may be exhausted.
     mutex_construct(&ctx->mutex);
     mutex_construct(&ctx->callback_mutex);
+    if (ctx->mutex.handle == nullptr || ctx->callback_mutex.handle == nullptr) {
+        if (ctx->callback_mutex.handle != nullptr) mutex_destruct(&ctx->callback_mutex);
+        if (ctx->mutex.handle != nullptr) mutex_destruct(&ctx->mutex);
+        delete ctx;
+        return ERROR_OUT_OF_MEMORY;
+    }
     ctx->radio_state = WIFI_RADIO_STATE_ON;
+    device_lock(device);
     device_set_driver_data(device, ctx);
+    device_unlock(device);
     log_generic(LOG_LEVEL_INFO, TAG, "WiFi radio on (mock)");
     return ERROR_NONE;
 }
 
-// Registered callbacks are dropped without an event.
+// Registered callbacks are dropped without an event. A call still holding
+// the driver data keeps it until it returns, and delivers nothing more.
 error_t stopDevice(Device* device) {
-    PosixWifiCtx* ctx = context_of(device);
-    if (ctx == nullptr) return ERROR_NONE;
+    device_lock(device);
+    auto* ctx = static_cast<PosixWifiCtx*>(device_get_driver_data(device));
+    if (ctx == nullptr) {
+        device_unlock(device);
+        return ERROR_NONE;
+    }
     device_set_driver_data(device, nullptr);
-    mutex_destruct(&ctx->callback_mutex);
-    mutex_destruct(&ctx->mutex);
-    delete ctx;
+    ctx->stopped = true;
+    const bool held = ctx->holders > 0;
+    device_unlock(device);
+    if (!held) destroy_context(ctx);
     log_generic(LOG_LEVEL_INFO, TAG, "WiFi radio off (mock)");
     return ERROR_NONE;
 }

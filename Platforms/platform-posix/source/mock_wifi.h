@@ -7,7 +7,11 @@
  * would send, on the calling task and with no driver lock held.
  *
  * The platform module adds the driver when it starts and removes it when it
- * stops. A device must not be used while it is being stopped.
+ * stops. A device may be stopped while a call is using it, from one of the
+ * call's callbacks or from another task: the call keeps the driver's state
+ * until it returns, delivers no event after the stop, and a scan or connect
+ * cut short so returns ERROR_INVALID_STATE. A start that cannot create its
+ * locks returns ERROR_OUT_OF_MEMORY and keeps nothing.
  */
 #ifndef PLATFORM_POSIX_MOCK_WIFI_H
 #define PLATFORM_POSIX_MOCK_WIFI_H

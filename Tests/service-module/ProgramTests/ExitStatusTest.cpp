@@ -128,7 +128,10 @@ TEST_CASE("when the check task cannot be created the entry's assertion aborts be
     const ChildResult result = run_program(PROGRAM_WITHOUT_TASK, {});
     CHECK(result.signaled);
     CHECK_EQ(result.signal, SIGABRT);
-    CHECK(contains(result.err, std::string(CHECK_SOURCE_DIR) +
-                                   "/Main.cpp:46: int main(int, char**): Assertion `task_result == pdPASS' failed."));
+    const std::string main_source = std::string(CHECK_SOURCE_DIR) + "/Main.cpp";
+    const int line = line_of(main_source, "assert(task_result == pdPASS);");
+    REQUIRE_GT(line, 0);
+    CHECK(contains(result.err, main_source + ":" + std::to_string(line) +
+                                   ": int main(int, char**): Assertion `task_result == pdPASS' failed."));
     CHECK_EQ(result.out, "");
 }

@@ -1,11 +1,10 @@
-// Entry of service-module-checks. One RTOS task, "test_task", runs the check
-// cases through the case runner; when the runner is done the task stores its
-// result and ends the scheduler, and main returns that result as the exit
-// status: 0 when no case failed, 1 when one did. The program runs on the
-// RTOS's real clock, not on a virtual one: it is the shipped program, and its
-// log timestamps are real milliseconds.
+// Entry of service-module-checks. One RTOS task, "test_task", runs the check cases through the case
+// runner, stores the result and ends the scheduler; main returns it as the exit status: 0 when no case
+// failed, 1 when one did or when the report or the log could not be written. It runs on the RTOS's real
+// clock, not a virtual one: it is the shipped program, and its log timestamps are real milliseconds.
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest/doctest.h>
+#include "ReportOutput.h"
 
 #include <FreeRTOS.h>
 #include <task.h>
@@ -13,11 +12,12 @@
 // The task-creation assertion must hold in every build type.
 #undef NDEBUG
 #include <assert.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
 
-// Lives in main's frame, which stays valid until the scheduler has ended.
+// Static: a Cortex-M port reuses main's stack for interrupts once the scheduler runs.
 struct TestTaskParameters {
     int argc;
     char** argv;
@@ -30,7 +30,12 @@ void test_task(void* parameter) {
     context.applyCommandLine(parameters->argc, parameters->argv);
     // After the command line, so that no "no-breaks" given there takes effect.
     context.setOption("no-breaks", true);
-    parameters->result = context.run();
+    ReportOutput report(context);
+    parameters->result = report.finish(parameters->argv[0], context.run());
+#if defined(NIMBRA_BARE_METAL)
+    // The device's scheduler cannot end: the program ends here with the result.
+    exit(parameters->result);
+#endif
     vTaskEndScheduler();
     vTaskDelete(NULL);
 }
@@ -38,7 +43,7 @@ void test_task(void* parameter) {
 } // namespace
 
 int main(int argc, char** argv) {
-    TestTaskParameters parameters;
+    static TestTaskParameters parameters;
     memset(&parameters, 0, sizeof(parameters));
     parameters.argc = argc;
     parameters.argv = argv;

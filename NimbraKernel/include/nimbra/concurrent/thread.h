@@ -72,7 +72,7 @@ void thread_free(Thread* thread);
 /* Copies `name` (not null); the RTOS keeps at most 15 characters of it as the task name. */
 void thread_set_name(Thread* thread, const char* name);
 
-/* Stack size in bytes, 1 to 65535; the task gets stack_size / 8 stack words. */
+/* Stack size in bytes, 1 to 65535; the task gets stack_size / 8 stack words (/ 4 on a 32-bit device). */
 void thread_set_stack_size(Thread* thread, size_t stack_size);
 
 /* Core affinity; -1 is the default. Every value creates the task the same way on this platform. */

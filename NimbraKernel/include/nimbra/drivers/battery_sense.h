@@ -3,8 +3,10 @@
  * a voltage divider. A "battery-sense" device has no type of its own: while
  * it is started it has one child device, "battery-sense-power-supply", a
  * power supply (POWER_SUPPLY_TYPE) that answers the voltage in millivolts and
- * the state of charge in percent. Both drivers are the kernel's own, added
- * when the kernel module starts, and permanent.
+ * the state of charge in percent. While a caller holds a reference to the
+ * child, stopping the battery-sense device is refused with
+ * ERROR_RESOURCE_BUSY and both stay started. Both drivers are the kernel's
+ * own, added when the kernel module starts, and permanent.
  */
 #ifndef NIMBRA_DRIVERS_BATTERY_SENSE_H
 #define NIMBRA_DRIVERS_BATTERY_SENSE_H

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs Nimbra into a temporary prefix, then configures, builds and runs
+# the board overlay example (examples/board-overlay): a board from the
+# installed package, changed by an application's overlay, with the
+# application's own binding and driver.
+# Optional argument: a configured and built Nimbra build directory; without
+# it the default preset is set up and built first.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-}"
+if [ -z "$build" ]; then
+    "$root/scripts/setup.sh"
+    cd "$root"
+    cmake --preset default >/dev/null
+    cmake --build --preset default -j "$(nproc)" >/dev/null
+    build="$root/build/default"
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/nimbra-board-overlay.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+cmake -S "$root/examples/board-overlay" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/build" >/dev/null
+if ! output="$("$work/build/nimbra-board-overlay" 2>&1)"; then
+    printf '%s\n' "$output"
+    echo "board-overlay-check: the board overlay example failed" >&2
+    exit 1
+fi
+printf '%s\n' "$output" | tail -n 1
+echo "board-overlay-check: the overlay example built on the installed posix-sim board and ran"
