@@ -52,6 +52,12 @@
  * - Objects (queues, semaphores, mutexes, event groups, timers) can be created
  *   and used without blocking before the scheduler starts, also during static
  *   initialisation. Blocking before the scheduler runs fails the assertion.
+ * - A task deleted by another task is off every list and its memory is
+ *   returned before vTaskDelete returns, as on FreeRTOS; only a task that
+ *   deletes itself (or returns) waits for the idle task. The running task,
+ *   deleted by a thread that is not a task, ends at its next RTOS call of any
+ *   kind (heap functions aside), before that call does anything; critical
+ *   sections and vTaskSuspendAll it left open are closed.
  * - pcTaskGetName(NULL) and xTaskGetCurrentTaskHandle() give NULL in a thread
  *   that is not a task (main, a foreign thread). Such threads may call every
  *   function that does not block (the FromISR forms as an interrupt would,
@@ -71,7 +77,11 @@
  *   their reason, creation and deletion, blocking and waking on each object
  *   (queues by their registry name), timer callbacks, and wake-ups by threads
  *   that are not tasks. vHostRtosStopTrace (or the process's exit, or the
- *   deadlock report) completes the file. Off, it costs one test per event.
+ *   deadlock report) completes the file. It is a JSON array of whole events,
+ *   written out at least every 100 ms and when a fatal signal (a failed
+ *   assertion's abort, a crash) ends the process: the file of a program
+ *   killed or crashed loads as it is, only its closing bracket missing.
+ *   Off, it costs one test per event.
  * - A process forked from a task holds that task alone. There it keeps its
  *   name and handle and may use every function that does not block; no other
  *   task runs, and a wait with a timeout simply times out. Its thread has the

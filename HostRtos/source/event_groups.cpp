@@ -71,6 +71,7 @@ EventBits_t wait_bits(EventGroupDef_t* group, Tcb* me, EventBits_t wanted, bool 
 } // namespace
 
 extern "C" EventGroupHandle_t xEventGroupCreate(void) {
+    end_if_deleted();  // before anything is allocated
     void* memory = pvPortMalloc(sizeof(EventGroupDef_t));
     if (memory == nullptr) return nullptr;
     return new (memory) EventGroupDef_t {};

@@ -142,6 +142,7 @@ using namespace host_rtos;
 
 extern "C" QueueHandle_t xQueueCreateMutex(const uint8_t ucQueueType) {
     configASSERT(ucQueueType == queueQUEUE_TYPE_MUTEX || ucQueueType == queueQUEUE_TYPE_RECURSIVE_MUTEX);
+    end_if_deleted();  // before anything is allocated
     QueueDefinition* queue = create_queue(1, 0, ucQueueType);
     if (queue != nullptr) queue->count = 1;
     return queue;
@@ -150,6 +151,7 @@ extern "C" QueueHandle_t xQueueCreateMutex(const uint8_t ucQueueType) {
 extern "C" QueueHandle_t xQueueCreateCountingSemaphore(const UBaseType_t uxMaxCount, const UBaseType_t uxInitialCount) {
     configASSERT(uxMaxCount != 0);
     configASSERT(uxInitialCount <= uxMaxCount);
+    end_if_deleted();  // before anything is allocated
     QueueDefinition* queue = create_queue(uxMaxCount, 0, queueQUEUE_TYPE_COUNTING_SEMAPHORE);
     if (queue != nullptr) queue->count = uxInitialCount;
     return queue;

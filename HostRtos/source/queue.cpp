@@ -172,6 +172,7 @@ using namespace host_rtos;
 extern "C" QueueHandle_t xQueueGenericCreate(const UBaseType_t uxQueueLength, const UBaseType_t uxItemSize,
                                              const uint8_t ucQueueType) {
     configASSERT(uxQueueLength > 0);
+    end_if_deleted();  // before anything is allocated
     return create_queue(uxQueueLength, uxItemSize, ucQueueType);
 }
 

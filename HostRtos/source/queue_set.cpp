@@ -26,6 +26,7 @@ using namespace host_rtos;
 
 extern "C" QueueSetHandle_t xQueueCreateSet(const UBaseType_t uxEventQueueLength) {
     configASSERT(uxEventQueueLength > 0);
+    end_if_deleted();  // before anything is allocated
     return create_queue(uxEventQueueLength, sizeof(QueueSetMemberHandle_t), queueQUEUE_TYPE_SET);
 }
 

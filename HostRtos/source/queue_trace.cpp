@@ -5,6 +5,7 @@ using namespace host_rtos;
 
 extern "C" uint8_t ucQueueGetQueueType(QueueHandle_t xQueue) {
     configASSERT(xQueue != nullptr);
+    end_if_deleted();
     return xQueue->type;  // fixed at creation
 }
 

@@ -160,6 +160,8 @@ void wait_until_current(Tcb* me, bool has_timed_out) {
         }
     }
     if (is_task_detached()) leave_detached_task();
+    // Deleted by a thread that is not a task once it was made current.
+    end_task_if_deleted();
 }
 
 void set_current(Tcb* next) {
@@ -258,6 +260,7 @@ WakeReason block_in_child(TickType_t deadline) {
 void lock() {
     scheduler_mutex.lock();
     scheduler.rtos_calls++;
+    end_task_if_deleted();
 }
 
 void unlock() {
@@ -288,8 +291,6 @@ Tcb* enter() {
     Tcb* me = thread_task;
     if (me != nullptr) {
         sample_stack(me);
-        // Deleted by a thread that is not a task while it ran.
-        if (me->delete_requested && me == scheduler.current && !scheduler.is_forked_child) exit_current_task();
     }
     if (scheduler_running()) {
         schedule_point(me);

@@ -10,6 +10,7 @@
 #include "intrusive_list.h"
 #include "task_extension.h"
 
+#include <atomic>
 #include <pthread.h>
 #include <stdint.h>
 
@@ -77,7 +78,14 @@ struct tskTaskControlBlock {
     uintptr_t stack_top;
     uintptr_t stack_lowest;
 
-    bool delete_requested;  // deleted while running, by a thread that is not a task
+    // Deleted while running, by a thread that is not a task: it ends at its
+    // next RTOS call. Set under the lock; read without it by the calls that
+    // take none.
+    std::atomic<bool> delete_requested;
+    // Critical sections and vTaskSuspendAll the task has open (nested), all
+    // of them counted in hold_count too: released when the task ends.
+    int open_holds;
+    int open_suspend_alls;
     bool thread_gone;       // the thread no longer touches this record
 
     // Notifications, numbers, aborted waits, static storage.
@@ -158,6 +166,19 @@ void suspend_task(Tcb* task);
 void add_task(Tcb* task);
 void delete_task(Tcb* task);  // never returns when task is the caller
 [[noreturn]] void exit_current_task();
+// A task deleted by a thread that is not a task while it ran ends at its next
+// RTOS call, before the call does anything: lock() and the return from a wait
+// end it; the calls that take no lock ask here first. The heap functions are
+// not among them: the RTOS calls them inside its own calls.
+void end_if_deleted();
+// With the lock held: ends the calling task when it was deleted that way.
+void end_task_if_deleted();
+// Takes the lock without ending a deleted caller: for a call that has already
+// had effects (allocated memory) and completes them first.
+void lock_within_call();
+// Takes a deleted task whose thread no longer touches it off the task list
+// and returns its memory.
+void reclaim_task(Tcb* task);
 void reclaim_deleted_tasks();
 
 // The idle task's code.

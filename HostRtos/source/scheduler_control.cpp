@@ -46,7 +46,10 @@ extern "C" TickType_t xTaskGetTickCount(void) {
     return clock_now();
 }
 
-extern "C" TickType_t xTaskGetTickCountFromISR(void) { return clock_now(); }
+extern "C" TickType_t xTaskGetTickCountFromISR(void) {
+    end_if_deleted();
+    return clock_now();
+}
 
 extern "C" BaseType_t xTaskGetSchedulerState(void) {
     lock();
@@ -60,10 +63,24 @@ extern "C" BaseType_t xTaskGetSchedulerState(void) {
     return result;
 }
 
+namespace {
+
+// Counts what the calling task holds open, so that its end can release it.
+void count_open_hold(int holds, int suspend_alls) {
+    Tcb* me = self();
+    if (me == nullptr) return;
+    // A section opened by another thread is not the task's to release.
+    if (me->open_holds + holds >= 0) me->open_holds += holds;
+    if (me->open_suspend_alls + suspend_alls >= 0) me->open_suspend_alls += suspend_alls;
+}
+
+} // namespace
+
 extern "C" void vTaskSuspendAll(void) {
     lock();
     hold_scheduler();
     set_suspend_all(1);
+    count_open_hold(1, 1);
     unlock();
 }
 
@@ -71,6 +88,7 @@ extern "C" BaseType_t xTaskResumeAll(void) {
     lock();
     HOST_RTOS_ASSERT_LOCKED(scheduler_suspended_all());
     set_suspend_all(-1);
+    count_open_hold(-1, -1);
     const bool has_yielded = release_scheduler();
     unlock();
     return has_yielded ? pdTRUE : pdFALSE;
@@ -82,6 +100,7 @@ extern "C" void vPortEnterCritical(void) {
     if (self() == nullptr) return;
     lock();
     hold_scheduler();
+    count_open_hold(1, 0);
     unlock();
 }
 
@@ -93,6 +112,7 @@ extern "C" void vPortExitCritical(void) {
     }
     lock();
     HOST_RTOS_ASSERT_LOCKED(scheduler_held());
+    count_open_hold(-1, 0);
     unlock();
     // The mask first: the release may switch to another task.
     pthread_mutex_unlock(&interrupt_mask);

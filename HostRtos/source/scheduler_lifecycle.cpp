@@ -23,8 +23,10 @@ namespace {
 Parker main_parker;
 
 // fork() with both locks held, so that the child finds the RTOS consistent.
+// The raw lock here and at exit: a deleted task that forks or exits is not
+// ended inside the C library.
 void on_fork_prepare() {
-    lock();
+    scheduler_mutex.lock();
     heap_lock();
     // The child must not write out the parent's buffered trace a second time.
     flush_trace();
@@ -53,7 +55,7 @@ void register_fork_handlers() { pthread_atfork(on_fork_prepare, on_fork_parent, 
 // the scheduler, so that a destructor readying a task (deleting a lock it waits
 // for) does not hand the processor away in the middle of the exit.
 void end_at_exit() {
-    lock();
+    scheduler_mutex.lock();
     scheduler.is_ended = true;
     unlock();
 }

@@ -49,6 +49,7 @@ extern "C" TaskHandle_t xTaskCreateStatic(TaskFunction_t pxTaskCode, const char*
 extern "C" QueueHandle_t xQueueGenericCreateStatic(const UBaseType_t uxQueueLength, const UBaseType_t uxItemSize,
                                                    uint8_t* pucQueueStorage, StaticQueue_t* pxStaticQueue,
                                                    const uint8_t ucQueueType) {
+    end_if_deleted();
     configASSERT(uxQueueLength > 0);
     configASSERT(pxStaticQueue != nullptr);
     // Storage exactly when there are bytes to store.
@@ -76,6 +77,7 @@ extern "C" QueueHandle_t xQueueCreateCountingSemaphoreStatic(const UBaseType_t u
 }
 
 extern "C" EventGroupHandle_t xEventGroupCreateStatic(StaticEventGroup_t* pxEventGroupBuffer) {
+    end_if_deleted();
     configASSERT(pxEventGroupBuffer != nullptr);
     if (pxEventGroupBuffer == nullptr) return nullptr;
     auto* group = new (pxEventGroupBuffer) EventGroupDef_t {};
@@ -86,6 +88,7 @@ extern "C" EventGroupHandle_t xEventGroupCreateStatic(StaticEventGroup_t* pxEven
 extern "C" TimerHandle_t xTimerCreateStatic(const char* const pcTimerName, const TickType_t xTimerPeriodInTicks,
                                             const BaseType_t xAutoReload, void* const pvTimerID,
                                             TimerCallbackFunction_t pxCallbackFunction, StaticTimer_t* pxTimerBuffer) {
+    end_if_deleted();
     configASSERT(xTimerPeriodInTicks > 0);
     configASSERT(pxTimerBuffer != nullptr);
     if (pxTimerBuffer == nullptr) return nullptr;
@@ -97,6 +100,7 @@ extern "C" StreamBufferHandle_t xStreamBufferGenericCreateStatic(size_t xBufferS
                                                                  BaseType_t xIsMessageBuffer,
                                                                  uint8_t* const pucStreamBufferStorageArea,
                                                                  StaticStreamBuffer_t* const pxStaticStreamBuffer) {
+    end_if_deleted();
     configASSERT(pucStreamBufferStorageArea != nullptr);
     configASSERT(pxStaticStreamBuffer != nullptr);
     if (pucStreamBufferStorageArea == nullptr || pxStaticStreamBuffer == nullptr) return nullptr;

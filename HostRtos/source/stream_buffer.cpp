@@ -38,8 +38,11 @@ void drop_ring(StreamBufferDef_t* buffer, size_t size) {
     buffer->count -= size;
 }
 
-// Writes what the buffer takes now: as many bytes as fit, or the whole message or nothing.
+// Writes what the buffer takes now: as many bytes as fit, or the whole message
+// or nothing. A zero-length message stores nothing, not even its length
+// (which no receive could take out), as on FreeRTOS.
 size_t write_data(StreamBufferDef_t* buffer, const void* data, size_t size) {
+    if (size == 0) return 0;
     if (buffer->is_message_buffer) {
         if (free_bytes(buffer) < LENGTH_BYTES + size) return 0;
         const MessageLength length = static_cast<MessageLength>(size);
@@ -173,6 +176,7 @@ StreamBufferDef_t* construct_stream_buffer(void* record, uint8_t* storage, size_
 
 extern "C" StreamBufferHandle_t xStreamBufferGenericCreate(size_t xBufferSizeBytes, size_t xTriggerLevelBytes,
                                                            BaseType_t xIsMessageBuffer) {
+    end_if_deleted();  // before anything is allocated
     if (xBufferSizeBytes > static_cast<size_t>(-1) - sizeof(StreamBufferDef_t)) return nullptr;
     void* memory = pvPortMalloc(sizeof(StreamBufferDef_t) + xBufferSizeBytes);
     if (memory == nullptr) return nullptr;

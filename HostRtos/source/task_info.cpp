@@ -67,7 +67,7 @@ extern "C" UBaseType_t uxTaskGetSystemState(TaskStatus_t* const pxTaskStatusArra
     enter();
     UBaseType_t written = 0;
     if (uxArraySize >= task_count()) {
-        for (Tcb* task = all_tasks().head; task != nullptr; task = TaskList::next(task)) {
+        for (Tcb* task = all_tasks().head; task != nullptr && written < uxArraySize; task = TaskList::next(task)) {
             describe(task, &pxTaskStatusArray[written++], true, eInvalid);
         }
     }

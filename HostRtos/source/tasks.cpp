@@ -34,7 +34,9 @@ BaseType_t start_task_in(void* record, StackType_t* stack, bool is_static, TaskF
     task->stack_depth = depth;
     task->extension.is_static = is_static;
 
-    lock();
+    // Not lock(): a caller deleted meanwhile ends in enter() below, once the
+    // new task (and the memory given for it) is registered.
+    lock_within_call();
     // The thread first, so that a task without one is never listed.
     if (!attach_worker(task)) {
         unlock();
@@ -61,6 +63,7 @@ extern "C" BaseType_t xTaskCreate(TaskFunction_t pxTaskCode, const char* const p
                                   UBaseType_t uxPriority, TaskHandle_t* const pxCreatedTask) {
     configASSERT(pxTaskCode != nullptr);
     configASSERT(uxPriority < configMAX_PRIORITIES);
+    end_if_deleted();  // before anything is allocated
     auto* stack = static_cast<StackType_t*>(pvPortMalloc(static_cast<size_t>(uxStackDepth) * sizeof(StackType_t)));
     if (stack == nullptr && uxStackDepth != 0) return errCOULD_NOT_ALLOCATE_REQUIRED_MEMORY;
     void* memory = pvPortMalloc(sizeof(Tcb));
@@ -206,11 +209,15 @@ extern "C" eTaskState eTaskGetState(TaskHandle_t xTask) {
     return result;
 }
 
-extern "C" TaskHandle_t xTaskGetCurrentTaskHandle(void) { return self(); }
+extern "C" TaskHandle_t xTaskGetCurrentTaskHandle(void) {
+    end_if_deleted();
+    return self();
+}
 
 // Names never change after creation, so no lock is needed; this keeps the
 // call usable from the assertion hook and from a forked child.
 extern "C" char* pcTaskGetName(TaskHandle_t xTaskToQuery) {
+    end_if_deleted();
     Tcb* task = task_or_self(xTaskToQuery);
     return task != nullptr ? task->name : nullptr;
 }

@@ -76,6 +76,8 @@ void serve(Worker* worker) {
         prepare_thread_for_task();
         task->stack_top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
         task->stack_lowest = task->stack_top;
+        // Deleted by a thread that is not a task before it ever ran.
+        end_task_if_deleted();
         unlock();
         task->code(task->parameter);
         vTaskDelete(nullptr);

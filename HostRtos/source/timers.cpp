@@ -235,6 +235,7 @@ extern "C" TimerHandle_t xTimerCreate(const char* const pcTimerName, const TickT
                                       const BaseType_t xAutoReload, void* const pvTimerID,
                                       TimerCallbackFunction_t pxCallbackFunction) {
     configASSERT(xTimerPeriodInTicks > 0);
+    end_if_deleted();  // before anything is allocated
     // The command queue comes first: a timer is never left without one.
     if (get_command_queue() == nullptr) return nullptr;
     void* memory = pvPortMalloc(sizeof(tmrTimerControl));
@@ -303,6 +304,7 @@ extern "C" TickType_t xTimerGetPeriod(TimerHandle_t xTimer) {
 
 extern "C" const char* pcTimerGetName(TimerHandle_t xTimer) {
     configASSERT(xTimer != nullptr);
+    end_if_deleted();
     return xTimer->name;
 }
 

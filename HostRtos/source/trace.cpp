@@ -12,6 +12,8 @@
 #include "host_rtos.h"
 #include "queue_object.h"
 #include "schedule_explorer.h"
+#include "scheduler_state.h"
+#include "trace_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +27,6 @@ std::atomic<bool> trace_enabled {false};
 
 namespace {
 
-constexpr size_t FILE_BUFFER_BYTES = 1 << 20;
-
-FILE* trace_file = nullptr;
 bool is_first_event = true;
 int process_id = 0;
 int next_track = 1;
@@ -35,40 +34,44 @@ std::unordered_map<const Tcb*, int>* tracks = nullptr;
 
 // Text for a JSON string: quotes, backslashes and control characters escaped.
 void write_string(const char* text) {
-    fputc('"', trace_file);
+    trace_file_put('"');
     for (const char* c = text != nullptr ? text : ""; *c != '\0'; c++) {
         const auto byte = static_cast<unsigned char>(*c);
         if (byte == '"' || byte == '\\') {
-            fputc('\\', trace_file);
-            fputc(byte, trace_file);
+            trace_file_put('\\');
+            trace_file_put(byte);
         } else if (byte < 0x20) {
-            fprintf(trace_file, "\\u%04x", byte);
+            trace_file_printf("\\u%04x", byte);
         } else {
-            fputc(byte, trace_file);
+            trace_file_put(byte);
         }
     }
-    fputc('"', trace_file);
+    trace_file_put('"');
 }
 
 void begin_event(const char* name, char phase, int track) {
-    fputs(is_first_event ? "\n" : ",\n", trace_file);
+    trace_file_put(is_first_event ? "\n" : ",\n");
     is_first_event = false;
-    fputs("{\"name\":", trace_file);
+    trace_file_put("{\"name\":");
     write_string(name);
-    fprintf(trace_file, ",\"ph\":\"%c\",\"pid\":%d,\"tid\":%d,\"ts\":%.3f", phase, process_id, track,
-            static_cast<double>(clock_now_ns()) / 1000.0);
-    if (phase == 'i') fputs(",\"s\":\"t\"", trace_file);
+    trace_file_printf(",\"ph\":\"%c\",\"pid\":%d,\"tid\":%d,\"ts\":%.3f", phase, process_id, track,
+                      static_cast<double>(clock_now_ns()) / 1000.0);
+    if (phase == 'i') trace_file_put(",\"s\":\"t\"");
 }
 
-void end_event() { fputs("}", trace_file); }
+void end_event() {
+    trace_file_put('}');
+    trace_file_end_event();
+}
 
 void name_track(int track, const char* name) {
-    fputs(is_first_event ? "\n" : ",\n", trace_file);
+    trace_file_put(is_first_event ? "\n" : ",\n");
     is_first_event = false;
-    fprintf(trace_file, "{\"name\":\"thread_name\",\"ph\":\"M\",\"pid\":%d,\"tid\":%d,\"args\":{\"name\":", process_id,
-            track);
+    trace_file_printf("{\"name\":\"thread_name\",\"ph\":\"M\",\"pid\":%d,\"tid\":%d,\"args\":{\"name\":",
+                      process_id, track);
     write_string(name);
-    fputs("}}", trace_file);
+    trace_file_put("}}");
+    trace_file_end_event();
 }
 
 int track_of(const Tcb* task) {
@@ -82,17 +85,17 @@ int track_of(const Tcb* task) {
 
 // The event's arguments: pairs of key and text, up to a null key.
 void string_args(std::initializer_list<const char*> pairs) {
-    fputs(",\"args\":{", trace_file);
+    trace_file_put(",\"args\":{");
     bool is_key = true;
     bool is_first = true;
     for (const char* text : pairs) {
-        if (is_key && !is_first) fputc(',', trace_file);
+        if (is_key && !is_first) trace_file_put(',');
         write_string(text);
-        if (is_key) fputc(':', trace_file);
+        if (is_key) trace_file_put(':');
         is_key = !is_key;
         is_first = false;
     }
-    fputc('}', trace_file);
+    trace_file_put('}');
 }
 
 void describe_object(WaitKind kind, const void* object, char* text, size_t size) {
@@ -144,7 +147,7 @@ const char* wake_reason_text(WakeReason reason) {
 }
 
 void stop_at_exit() {
-    lock();
+    scheduler_mutex.lock();
     stop_trace();
     unlock();
 }
@@ -221,10 +224,8 @@ void trace_scheduler_ended(const Tcb* running) {
 }
 
 bool start_trace(const char* path) {
-    if (trace_file != nullptr) stop_trace();
-    trace_file = fopen(path, "w");
-    if (trace_file == nullptr) return false;
-    setvbuf(trace_file, nullptr, _IOFBF, FILE_BUFFER_BYTES);
+    if (trace_file_is_open()) stop_trace();
+    if (!trace_file_open(path)) return false;
     static bool is_exit_registered = false;
     if (!is_exit_registered) {
         atexit(stop_at_exit);
@@ -236,7 +237,9 @@ bool start_trace(const char* path) {
     is_first_event = true;
     // A replayed schedule writes the same file: no process number then.
     process_id = exploring() ? 1 : static_cast<int>(getpid());
-    fputs("{\"displayTimeUnit\":\"ms\",\"traceEvents\":[", trace_file);
+    // The JSON array format: a file cut short lacks only the closing bracket.
+    trace_file_put('[');
+    trace_file_end_event();
     name_track(0, "scheduler");
     for (const Tcb* task = all_tasks().head; task != nullptr; task = IntrusiveList<Tcb, &Tcb::all_link>::next(task)) {
         if (task->state != TaskRunState::Deleted) track_of(task);
@@ -251,30 +254,26 @@ bool start_trace(const char* path) {
 }
 
 void stop_trace() {
-    if (trace_file == nullptr) return;
+    if (!trace_file_is_open()) return;
     trace_enabled.store(false, std::memory_order_relaxed);
     if (current_task() != nullptr) {
         begin_event(current_task()->name, 'E', track_of(current_task()));
         end_event();
     }
-    fputs("\n]}\n", trace_file);
-    fclose(trace_file);
-    trace_file = nullptr;
+    trace_file_close("\n]\n");
 }
 
-void flush_trace() {
-    if (trace_file != nullptr) fflush(trace_file);
-}
+void flush_trace() { trace_file_flush(); }
 
 void forget_trace_in_child() {
     trace_enabled.store(false, std::memory_order_relaxed);
-    trace_file = nullptr;
+    trace_file_forget();
 }
 
 void start_trace_from_environment() {
     const char* path = environment_setting("HOST_RTOS_TRACE");
     if (path == nullptr) return;
-    if (trace_file == nullptr && !start_trace(path)) {
+    if (!trace_file_is_open() && !start_trace(path)) {
         refuse_environment_setting("HOST_RTOS_TRACE", path, "the path of a file that can be written");
     }
     // Programs this one starts (a test's child processes) would write over the same file.

@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <unistd.h>
 
 namespace host_rtos_test {
@@ -31,6 +33,13 @@ struct Scenario {
 
 Scenario scenarios[MAX_SCENARIOS];
 int scenario_count = 0;
+const char* argument = "";
+
+// "NAME" or "NAME:ARGUMENT": the length of the name.
+size_t name_length(const char* option) {
+    const char* colon = strchr(option, ':');
+    return colon != nullptr ? static_cast<size_t>(colon - option) : strlen(option);
+}
 
 struct RunnerParameters {
     int argc;
@@ -57,24 +66,41 @@ ScenarioRegistration::ScenarioRegistration(const char* name, ScenarioFunction fu
     if (scenario_count < MAX_SCENARIOS) scenarios[scenario_count++] = Scenario {name, function};
 }
 
+const char* scenario_argument() { return argument; }
+
 int run_scenario(const char* name) {
+    const size_t length = name_length(name);
+    if (name[length] == ':') argument = name + length + 1;
     for (int i = 0; i < scenario_count; i++) {
-        if (strcmp(scenarios[i].name, name) == 0) return scenarios[i].function();
+        if (strlen(scenarios[i].name) == length && strncmp(scenarios[i].name, name, length) == 0) {
+            return scenarios[i].function();
+        }
     }
     fprintf(stderr, "unknown scenario %s\n", name);
     return -1;
 }
 
-nimbra::test::ChildResult spawn_scenario(const char* name) {
-    char executable[4096];
-    const ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
-    if (length <= 0) return {};
-    executable[length] = '\0';
+namespace {
+
+// The body of a child that runs the scenario in this executable afresh.
+std::function<void()> scenario_body(const char* name) {
     std::string option = std::string(SCENARIO_OPTION) + name;
-    return nimbra::test::run_in_child([&] {
+    return [option] {
+        char executable[4096];
+        const ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
+        if (length <= 0) _exit(127);
+        executable[length] = '\0';
         execl(executable, executable, option.c_str(), static_cast<char*>(nullptr));
         _exit(127);
-    });
+    };
+}
+
+} // namespace
+
+nimbra::test::ChildResult spawn_scenario(const char* name) { return nimbra::test::run_in_child(scenario_body(name)); }
+
+bool start_scenario(const char* name, nimbra::test::RunningChild& child) {
+    return nimbra::test::start_child(scenario_body(name), child);
 }
 
 } // namespace host_rtos_test

@@ -14,10 +14,17 @@ struct ScenarioRegistration {
 };
 
 // Runs a registered scenario; returns its exit status, or -1 if unknown.
+// "NAME:ARGUMENT" runs NAME, which reads ARGUMENT with scenario_argument().
 int run_scenario(const char* name);
 
-// Runs the scenario in a new process of this executable.
+// The text after the colon in the name the scenario was run by ("" without).
+const char* scenario_argument();
+
+// Runs the scenario ("NAME" or "NAME:ARGUMENT") in a new process of this executable.
 nimbra::test::ChildResult spawn_scenario(const char* name);
+
+// Starts the scenario in a new process without waiting for its end.
+bool start_scenario(const char* name, nimbra::test::RunningChild& child);
 
 } // namespace host_rtos_test
 

@@ -237,8 +237,10 @@ TEST_CASE("task states as others see them") {
     CHECK_EQ(eTaskGetState(delayed), eBlocked);
     CHECK_EQ(eTaskGetState(waiting), eBlocked);
     CHECK_EQ(eTaskGetState(suspended), eSuspended);
+    // A task deleted by another is gone at once, its handle no longer valid;
+    // one that deleted itself shows as deleted until the idle task runs
+    // (task_deletion_test.cpp).
     tasks.kill(waiting);
-    CHECK_EQ(eTaskGetState(waiting), eDeleted);
     vSemaphoreDelete(never);
 }
 

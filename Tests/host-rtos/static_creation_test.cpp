@@ -1,16 +1,20 @@
 // Static creation: every kind of object built in the application's memory
 // works like its heap twin, takes nothing from the RTOS heap, and its
 // deletion leaves the memory to the application.
+#include "scenario.h"
 #include "task_fixture.h"
 
 #include <doctest/doctest.h>
 #include <event_groups.h>
+#include <host_rtos.h>
 #include <message_buffer.h>
 #include <semphr.h>
 #include <stream_buffer.h>
 #include <timers.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 using namespace host_rtos_test;
 
@@ -141,4 +145,105 @@ TEST_CASE("a static task runs, is reclaimed without touching the heap, and its b
     vTaskDelete(sleeper);
     let_idle_run();
     CHECK_EQ(xPortGetFreeHeapSize(), free_before);
+}
+
+// --- a task record reused once its task is deleted -----------------------------
+// Each in a fresh process: before the task deleted by another task was off
+// the task list when vTaskDelete returned, these corrupted the list.
+
+namespace {
+
+void wait_forever(void*) { vTaskDelay(portMAX_DELAY); }
+
+StaticTask_t reused_record;
+StackType_t reused_stack[1024];
+
+// Re-creates a task in the record and stack of one just deleted, then reads
+// the task table into an array of exactly the number of tasks, followed by
+// guard entries that must stay untouched.
+void reuse_record_task(void*) {
+    for (int round = 0; round < 3; round++) {
+        TaskHandle_t task =
+            xTaskCreateStatic(wait_forever, "reused", 1024, nullptr, 1, reused_stack, &reused_record);
+        vTaskDelete(task);
+    }
+    xTaskCreateStatic(wait_forever, "reused", 1024, nullptr, 1, reused_stack, &reused_record);
+    constexpr UBaseType_t GUARDS = 4;
+    const UBaseType_t count = uxTaskGetNumberOfTasks();
+    TaskStatus_t table[16 + GUARDS];
+    memset(static_cast<void*>(table), 0x5a, sizeof(table));
+    const UBaseType_t listed = count <= 16 ? uxTaskGetSystemState(table, count, nullptr) : 0;
+    bool guards_intact = true;
+    for (UBaseType_t i = count; i < count + GUARDS; i++) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&table[i]);
+        for (size_t b = 0; b < sizeof(TaskStatus_t); b++) guards_intact = guards_intact && bytes[b] == 0x5a;
+    }
+    int reused_rows = 0;
+    for (UBaseType_t i = 0; i < listed; i++) reused_rows += strcmp(table[i].pcTaskName, "reused") == 0 ? 1 : 0;
+    printf("tasks %lu listed %lu reused %d guards %s\n", count, listed, reused_rows,
+           guards_intact ? "intact" : "written");
+    vTaskDelay(5);  // the idle task runs and finds a sound list
+    printf("after idle tasks %lu\n", uxTaskGetNumberOfTasks());
+    fflush(stdout);
+    vTaskEndScheduler();
+}
+
+// The creating function keeps the task's record and stack in its own frame
+// and deletes the task before it returns (as FreeRTOS's static allocation
+// demo does); the frame is then written over by another call.
+__attribute__((noinline)) void create_and_delete_in_frame() {
+    StaticTask_t record;
+    StackType_t stack[512];
+    TaskHandle_t task = xTaskCreateStatic(wait_forever, "in frame", 512, nullptr, 5, stack, &record);
+    vTaskDelete(task);
+}
+
+__attribute__((noinline)) void scribble_over_frame() {
+    unsigned char junk[sizeof(StaticTask_t) + 512 * sizeof(StackType_t) + 1024];
+    memset(junk, 0xa5, sizeof(junk));
+    __asm__ volatile("" : : "r"(junk) : "memory");
+}
+
+void record_in_frame_task(void*) {
+    const UBaseType_t count = uxTaskGetNumberOfTasks();
+    for (int round = 0; round < 3; round++) {
+        create_and_delete_in_frame();
+        scribble_over_frame();
+    }
+    vTaskDelay(5);  // the idle task runs
+    printf("tasks before %lu after %lu\n", count, uxTaskGetNumberOfTasks());
+    fflush(stdout);
+    vTaskEndScheduler();
+}
+
+int run_in_scheduler(TaskFunction_t code) {
+    vHostRtosUseVirtualClock();
+    xTaskCreate(code, "driver", 4096, nullptr, 3, nullptr);
+    vTaskStartScheduler();
+    return 0;
+}
+
+HOST_RTOS_SCENARIO("static_record_reused_after_delete") { return run_in_scheduler(reuse_record_task); }
+HOST_RTOS_SCENARIO("static_record_in_deleting_frame") { return run_in_scheduler(record_in_frame_task); }
+
+} // namespace
+
+TEST_CASE("a static task's record and stack serve again as soon as another task deleted it") {
+    const auto result = spawn_scenario("static_record_reused_after_delete");
+    CAPTURE(result.out);
+    CAPTURE(result.err);
+    CHECK(result.exited);
+    CHECK_EQ(result.exit_code, 0);
+    // The runner, the idle and timer service tasks and one "reused".
+    CHECK(result.out.find("tasks 4 listed 4 reused 1 guards intact\n") != std::string::npos);
+    CHECK(result.out.find("after idle tasks 4\n") != std::string::npos);
+}
+
+TEST_CASE("a static task kept in the frame of the function that deletes it is not touched after the return") {
+    const auto result = spawn_scenario("static_record_in_deleting_frame");
+    CAPTURE(result.out);
+    CAPTURE(result.err);
+    CHECK(result.exited);
+    CHECK_EQ(result.exit_code, 0);
+    CHECK(result.out.find("tasks before 3 after 3\n") != std::string::npos);
 }

@@ -112,6 +112,28 @@ TEST_CASE("a message buffer passes whole messages and keeps one too long for the
     vMessageBufferDelete(buffer);
 }
 
+TEST_CASE("a zero-length write stores nothing and returns 0, so the buffer goes on serving") {
+    const char* data = "abc";
+    for (const bool is_message : {true, false}) {
+        CAPTURE(is_message);
+        StreamBufferHandle_t buffer = is_message ? xMessageBufferCreate(32) : xStreamBufferCreate(32, 1);
+        REQUIRE(buffer != nullptr);
+        const size_t spaces = xStreamBufferSpacesAvailable(buffer);
+        BaseType_t woken = pdFALSE;
+        CHECK_EQ(xStreamBufferSend(buffer, data, 0, 0), 0u);
+        CHECK_EQ(xStreamBufferSend(buffer, data, 0, 10), 0u);
+        CHECK_EQ(xStreamBufferSendFromISR(buffer, data, 0, &woken), 0u);
+        CHECK_EQ(xStreamBufferIsEmpty(buffer), pdTRUE);
+        CHECK_EQ(xStreamBufferBytesAvailable(buffer), 0u);
+        CHECK_EQ(xStreamBufferSpacesAvailable(buffer), spaces);
+        // Nothing is left in the way of the next write.
+        CHECK_EQ(send_text(buffer, "abc"), 3u);
+        CHECK_EQ(receive_text(buffer, 16), "abc");
+        CHECK_EQ(xStreamBufferIsEmpty(buffer), pdTRUE);
+        vStreamBufferDelete(buffer);
+    }
+}
+
 TEST_CASE("a blocked receiver wakes at the trigger level, or at its timeout with what there is") {
     TaskSet tasks;
     EventLog log;

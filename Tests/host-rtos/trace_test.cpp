@@ -2,6 +2,7 @@
 // the events a person looks for. The file is parsed here, minimally but
 // strictly enough to reject what Perfetto would reject.
 #include "scenario.h"
+#include "child_process.h"
 #include "task_fixture.h"
 
 #include <doctest/doctest.h>
@@ -11,9 +12,11 @@
 #include <timers.h>
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +34,20 @@ namespace {
 using Event = std::map<std::string, std::string>;
 
 // A small JSON reader: accepts exactly the JSON grammar, and collects the
-// objects of the "traceEvents" array.
+// trace events.
 class TraceReader {
 public:
     explicit TraceReader(std::string text) : text_(std::move(text)) {}
 
+    // The JSON array format (a bare array of events) or the object format
+    // (the array in "traceEvents").
     bool read(std::vector<Event>& events) {
         skip_space();
+        if (peek() == '[') {
+            if (!event_array(events)) return false;
+            skip_space();
+            return position_ == text_.size();
+        }
         if (!expect('{')) return false;
         bool has_events = false;
         if (!members([&](const std::string& key) {
@@ -309,4 +319,123 @@ TEST_CASE("HOST_RTOS_TRACE traces the whole run; the file is complete at exit") 
     CHECK_FALSE(matching(events, {{"name", "block"}, {"args.on", "delay"}}).empty());
     CHECK_FALSE(matching(events, {{"name", "wake"}, {"args.reason", "timeout"}}).empty());
     remove(path.c_str());
+}
+
+// --- a trace cut short ----------------------------------------------------------
+// The file is written in whole events, written out within a bounded time and
+// when the process dies of a signal, so that what a killed, crashed or failed
+// program leaves loads as it is, with the closing bracket added when missing
+// (as the viewers do).
+
+namespace {
+
+// The file as a viewer reads a cut one: the closing bracket added when missing.
+std::string completed(std::string text) {
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    if (last == std::string::npos || text[last] != ']') text += "]";
+    return text;
+}
+
+size_t file_size(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? static_cast<size_t>(status.st_size) : 0;
+}
+
+SemaphoreHandle_t ping;
+SemaphoreHandle_t pong;
+
+void marker_task(void*) { vTaskDelay(portMAX_DELAY); }
+
+void partner_task(void*) {
+    for (;;) {
+        xSemaphoreTake(ping, portMAX_DELAY);
+        xSemaphoreGive(pong);
+    }
+}
+
+volatile unsigned long computed = 0;
+
+// Traces a little, then ends as the argument says: "busy" switches tasks
+// without end, "quiet" computes without an RTOS call, "fatal" fails an
+// assertion, "crash" touches an unmapped page.
+void cut_trace_task(void*) {
+    xTaskCreate(marker_task, "marker", 1024, nullptr, 1, nullptr);
+    const std::string how = scenario_argument();
+    printf("tracing\n");
+    fflush(stdout);
+    if (how == "busy") {
+        ping = xSemaphoreCreateBinary();
+        pong = xSemaphoreCreateBinary();
+        xTaskCreate(partner_task, "partner", 1024, nullptr, 1, nullptr);
+        for (;;) {
+            xSemaphoreGive(ping);
+            xSemaphoreTake(pong, portMAX_DELAY);
+        }
+    }
+    if (how == "fatal") configASSERT(how.empty());
+    if (how == "crash") {
+        volatile uintptr_t unmapped = 16;
+        *reinterpret_cast<volatile int*>(unmapped) = 1;
+    }
+    for (;;) computed = computed + 1;
+}
+
+HOST_RTOS_SCENARIO("cut_trace") {
+    vHostRtosUseVirtualClock();
+    xTaskCreate(cut_trace_task, "tracer", 4096, nullptr, 2, nullptr);
+    vTaskStartScheduler();
+    return 0;
+}
+
+} // namespace
+
+TEST_CASE("a trace cut by a kill, a crash or a failed assertion loads and holds whole events") {
+    const struct {
+        const char* how;
+        size_t kill_at_bytes;  // 0: no size to wait for
+        int kill_after_ms;     // 0: not killed, it ends by itself
+    } cases[] = {
+        {"busy", 1500000, 0},
+        {"quiet", 0, 500},
+        {"fatal", 0, 0},
+        {"crash", 0, 0},
+    };
+    for (const auto& row : cases) {
+        const std::string how = row.how;
+        CAPTURE(how);
+        const std::string path = temporary_path(("cut_" + how).c_str());
+        remove(path.c_str());
+        setenv("HOST_RTOS_TRACE", path.c_str(), 1);
+        nimbra::test::RunningChild child;
+        const bool is_started = start_scenario(("cut_trace:" + how).c_str(), child);
+        unsetenv("HOST_RTOS_TRACE");
+        REQUIRE(is_started);
+        CHECK(nimbra::test::wait_for_child_output(child, "tracing\n", 10000));
+        bool is_killed = false;
+        if (row.kill_at_bytes != 0) {
+            for (int waited_ms = 0; waited_ms < 10000 && file_size(path) < row.kill_at_bytes; waited_ms += 5) usleep(5000);
+            CHECK_GE(file_size(path), row.kill_at_bytes);
+            is_killed = true;
+        } else if (row.kill_after_ms != 0) {
+            usleep(static_cast<useconds_t>(row.kill_after_ms) * 1000);
+            is_killed = true;
+        }
+        const auto result = nimbra::test::finish_child(child, is_killed ? SIGKILL : 0);
+        CAPTURE(result.err);
+        // A kill ends it with SIGKILL; the others end by their own signal (or
+        // the sanitizer's report of it).
+        CHECK((result.signaled || (result.exited && result.exit_code != 0)));
+        if (is_killed) CHECK_EQ(result.signal, SIGKILL);
+
+        const std::string text = read_file(path);
+        std::vector<Event> events;
+        const bool loads = TraceReader(completed(text)).read(events);
+        CHECK_MESSAGE(loads, "the cut file does not load; it ends: ",
+                      text.substr(text.size() > 400 ? text.size() - 400 : 0));
+        for (const Event& event : events) CHECK((event.count("name") == 1 && event.count("ph") == 1));
+        const std::string marker = track_of(events, "marker");
+        CHECK_FALSE(marker.empty());
+        CHECK_FALSE(matching(events, {{"name", "create"}, {"args.priority", "1"}}).empty());
+        remove(path.c_str());
+    }
 }

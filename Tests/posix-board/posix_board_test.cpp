@@ -206,6 +206,12 @@ TEST_CASE("a bad command line gives the usage on standard error and exit status 
         {"--seconds", "two"},
         {"--seconds", "-1"},
         {"--seconds", "2", "--list-devices"},
+        {"--web"},
+        {"--web", "65536"},
+        {"--web", "-1"},
+        {"--web", "http"},
+        {"--shell", "--list-devices"},
+        {"--web", "0", "--list-devices"},
     };
     for (const auto& arguments : bad) {
         const ChildResult run = run_program(BOARD_PROGRAM, arguments);

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -123,6 +125,120 @@ ChildResult run_in_child(const std::function<void()>& body) {
         return result;
     }
     // Output that could not be read whole is no result to judge by.
+    if (!drained) return result;
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signaled = true;
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+namespace {
+
+int64_t monotonic_ms() {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+} // namespace
+
+bool start_child(const std::function<void()>& body, RunningChild& child) {
+    int out_pipe[2];
+    int err_pipe[2];
+    if (pipe(out_pipe) != 0) {
+        report_failure("pipe");
+        return false;
+    }
+    if (pipe(err_pipe) != 0) {
+        report_failure("pipe");
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        return false;
+    }
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        in_forked_child = true;
+        std::signal(SIGABRT, SIG_DFL);
+        if (dup2(out_pipe[1], STDOUT_FILENO) < 0 || dup2(err_pipe[1], STDERR_FILENO) < 0) _exit(CHILD_SETUP_FAILED);
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        close(out_pipe[1]);
+        close(err_pipe[1]);
+        body();
+        fflush(stdout);
+        fflush(stderr);
+        _exit(0);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    if (pid < 0) {
+        report_failure("fork");
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        return false;
+    }
+    child = RunningChild {};
+    child.pid = pid;
+    child.out_fd = out_pipe[0];
+    child.err_fd = err_pipe[0];
+    return true;
+}
+
+bool wait_for_child_output(RunningChild& child, const std::string& text, int timeout_ms) {
+    const int64_t end = monotonic_ms() + timeout_ms;
+    while (child.out.find(text) == std::string::npos) {
+        const int64_t left = end - monotonic_ms();
+        if (left <= 0 || (child.out_fd < 0 && child.err_fd < 0)) return false;
+        pollfd fds[2] = {{child.out_fd, POLLIN, 0}, {child.err_fd, POLLIN, 0}};
+        if (poll(fds, 2, static_cast<int>(left)) < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        int* fd_of[2] = {&child.out_fd, &child.err_fd};
+        std::string* sinks[2] = {&child.out, &child.err};
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t count = read(fds[i].fd, buffer, sizeof(buffer));
+            if (count > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(count));
+            } else if (count == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                *fd_of[i] = -1;
+            }
+        }
+    }
+    return true;
+}
+
+ChildResult finish_child(RunningChild& child, int signal) {
+    ChildResult result;
+    if (child.pid < 0) return result;
+    if (signal != 0) kill(child.pid, signal);
+    std::string out;
+    std::string err;
+    // Either pipe may be closed already; drain() reads the others to their end.
+    int out_fd = child.out_fd >= 0 ? child.out_fd : open("/dev/null", O_RDONLY);
+    int err_fd = child.err_fd >= 0 ? child.err_fd : open("/dev/null", O_RDONLY);
+    const bool drained = drain(out_fd, err_fd, out, err);
+    if (!drained) report_failure("reading the child's output");
+    int status = 0;
+    const pid_t waited = wait_for_child(child.pid, &status, 0);
+    child.pid = -1;
+    child.out_fd = -1;
+    child.err_fd = -1;
+    result.out = child.out + out;
+    result.err = child.err + err;
+    if (waited < 0) {
+        report_failure("waitpid");
+        return result;
+    }
     if (!drained) return result;
     if (WIFEXITED(status)) {
         result.exited = true;

@@ -33,4 +33,26 @@ ChildResult run_in_child(const std::function<void()>& body);
 // waitpid, retried when a signal interrupts it.
 pid_t wait_for_child(pid_t pid, int* status, int options);
 
+// A child that runs while the parent goes on (start_child), for a test that
+// acts on it meanwhile: waits for what it prints, then signals it.
+struct RunningChild {
+    pid_t pid = -1;
+    int out_fd = -1;
+    int err_fd = -1;
+    std::string out;  // read so far
+    std::string err;
+};
+
+// Starts body in a child as run_in_child does, without waiting for it; false
+// (said on standard error) when no child could be started.
+bool start_child(const std::function<void()>& body, RunningChild& child);
+
+// Reads the child's output until its standard output holds text or
+// timeout_ms have passed; true when it holds text.
+bool wait_for_child_output(RunningChild& child, const std::string& text, int timeout_ms);
+
+// Sends the child signal (0: none), then reads the rest of its output and
+// waits for its end.
+ChildResult finish_child(RunningChild& child, int signal);
+
 } // namespace nimbra::test

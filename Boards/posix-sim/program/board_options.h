@@ -14,6 +14,11 @@ struct BoardOptions {
     // Stop after this many seconds; 0 runs until SIGINT or SIGTERM.
     uint32_t seconds = 0;
     bool help = false;
+    // --shell: the console on standard input.
+    bool shell = false;
+    // --web PORT: the page on 127.0.0.1:PORT (0: any free port).
+    bool web = false;
+    uint16_t web_port = 0;
 };
 
 struct ParseResult {

@@ -6,6 +6,7 @@
 // bad command line.
 #include "board_demo_service.h"
 #include "board_options.h"
+#include "board_view.h"
 #include "device_tree.h"
 #include "output_status.h"
 #include "stop_request.h"
@@ -53,10 +54,20 @@ int run_demo(const BoardRun& run) {
         log_generic(LOG_LEVEL_ERROR, TAG, "the demo service did not start");
         return 1;
     }
+    const board::BoardViewOptions view {run.options.shell, run.options.web, run.options.web_port};
+    if (!board::board_view_start(view, {BOARD_DEMO_SERVICE_ID})) {
+        service_manager_stop(BOARD_DEMO_SERVICE_ID);
+        return 1;
+    }
     const TickType_t started = get_ticks();
     while (!board::is_stop_requested() && !is_time_up(run, started)) delay_ticks(POLL_TICKS);
+    board::board_view_stop();
     log_generic(LOG_LEVEL_INFO, TAG, "%s, stopping", board::is_stop_requested() ? "stop requested" : "time is up");
-    if (service_manager_stop(BOARD_DEMO_SERVICE_ID) != ERROR_NONE) return 1;
+    // The console or the page may have stopped the service already.
+    if (service_manager_get_state(BOARD_DEMO_SERVICE_ID) != SERVICE_STATE_STOPPED &&
+        service_manager_stop(BOARD_DEMO_SERVICE_ID) != ERROR_NONE) {
+        return 1;
+    }
     return 0;
 }
 

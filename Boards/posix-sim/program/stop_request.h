@@ -10,4 +10,7 @@ bool install_stop_request_handler();
 
 bool is_stop_requested();
 
+// Asks for the same stop as a signal (the console's exit and end of input).
+void request_stop();
+
 } // namespace board
