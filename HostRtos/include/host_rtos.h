@@ -213,6 +213,57 @@ void vHostRtosSetStarvationWarning(uint32_t ulMilliseconds);
  */
 void vHostRtosUnpinThread(void);
 
+/*
+ * Schedule exploration. With a schedule seed the virtual clock makes from it
+ * every choice that real timing makes on a device: how long each stretch of
+ * computing between two RTOS calls of a task lasts, and so at which call a
+ * tick lands and readies (and lets preempt) a task whose deadline came; at
+ * which call a triggered simulated interrupt is taken, and in which order
+ * interrupts due together and timers expiring at the same tick are taken.
+ * None is taken inside a critical section or while the scheduler is
+ * suspended. The same seed and program give the same schedule, trace file and
+ * result. Time then passes only as the seed says, never with the real clock.
+ * The seed comes from this call or from HOST_RTOS_SCHEDULE_SEED (a decimal
+ * number); it concerns the virtual clock only (on the real clock it is
+ * ignored). A run
+ * that ends in a fatal signal (a fatal check, an assertion, the deadlock
+ * report) prints its seed on stderr. Threads that are not tasks stay outside
+ * the schedule. Call before vTaskStartScheduler (assertion).
+ */
+void vHostRtosSetScheduleSeed(uint64_t ullSeed);
+
+/* pdTRUE and the seed in *pullSeed while a schedule seed is in use. */
+BaseType_t xHostRtosGetScheduleSeed(uint64_t* pullSeed);
+
+/*
+ * Prints "host RTOS: schedule seed N (replay: HOST_RTOS_SCHEDULE_SEED=N)" on
+ * stderr when a seed is in use, once per process: for a test program that
+ * ends with a failure of its own.
+ */
+void vHostRtosReportScheduleSeed(void);
+
+/*
+ * Simulated interrupt source: a handler that the host RTOS runs as an
+ * interrupt, on the thread of the task it interrupts, which keeps the
+ * processor until the handler returns. The handler may call the FromISR
+ * functions and portYIELD_FROM_ISR; a task they ready runs once it returns
+ * (before the interrupted task when its priority is higher). It must not
+ * block (assertion). Up to 32 sources; returns -1 when none is left.
+ */
+typedef int HostRtosInterrupt_t;
+HostRtosInterrupt_t xHostRtosCreateInterrupt(const char* pcName, void (*pxHandler)(void* pvParameter),
+                                             void* pvParameter);
+
+/*
+ * Raises a source's line, from a task, a handler or a timer callback (not
+ * from a thread that is not a task: assertion). Without a seed the interrupt
+ * is taken at once, or at the first RTOS call after a critical section, the
+ * suspended scheduler or the handler that raised it; with a seed at the RTOS
+ * call of the running task that the seed chooses, or as soon as the system
+ * is idle. Raised again before it is taken, it stays one interrupt.
+ */
+void vHostRtosTriggerInterrupt(HostRtosInterrupt_t xInterrupt);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,7 @@
 // preempt it (here: the scheduler is suspended); nothing when no higher task
 // waits for the processor.
 #include "scenario.h"
+#include "task_fixture.h"
 
 #include <doctest/doctest.h>
 #include <host_rtos.h>
@@ -72,6 +73,8 @@ size_t count_of(const std::string& text, const std::string& part) {
 } // namespace
 
 TEST_CASE("a task computing long without RTOS calls while a higher one is ready is reported once per stretch") {
+    // Under a seed time stands still while a task computes without RTOS calls: nobody becomes ready.
+    if (schedule_seed_in_use()) return;
     const auto result = spawn_scenario("starvation_with_urgent_task");
     CAPTURE(result.err);
     CHECK(result.exited);

@@ -1,6 +1,8 @@
 // The deadlock report: when every task waits without a deadline, nothing can
 // ever run again. Rather than hang, the process prints who waits on what and
 // aborts.
+#include "queue_object.h"
+#include "schedule_explorer.h"
 #include "scheduler.h"
 #include "trace.h"
 
@@ -37,17 +39,23 @@ void describe_wait(const Tcb* task, char* text, size_t size) {
             snprintf(text, size, "%s (%s)", object, wait_kind_text(task->wait_kind));
             break;
         }
-        case WaitKind::EventGroup:
-            snprintf(text, size, "event group %p, %s of bits 0x%06x", task->wait_object,
-                     task->event_wait_all ? "all" : "any", static_cast<unsigned>(task->event_wait_bits));
+        case WaitKind::EventGroup: {
+            char address[32];
+            object_text(task->wait_object, address, sizeof(address));
+            snprintf(text, size, "event group %s, %s of bits 0x%06x", address, task->event_wait_all ? "all" : "any",
+                     static_cast<unsigned>(task->event_wait_bits));
             break;
+        }
         case WaitKind::Notification:
             snprintf(text, size, "notification %lu", task->extension.notify_wait_index);
             break;
         case WaitKind::StreamSend:
-        case WaitKind::StreamReceive:
-            snprintf(text, size, "stream buffer %p (%s)", task->wait_object, wait_kind_text(task->wait_kind));
+        case WaitKind::StreamReceive: {
+            char address[32];
+            object_text(task->wait_object, address, sizeof(address));
+            snprintf(text, size, "stream buffer %s (%s)", address, wait_kind_text(task->wait_kind));
             break;
+        }
     }
 }
 
@@ -69,17 +77,18 @@ const char* wait_kind_text(WaitKind kind) {
     return "?";
 }
 
-void report_deadlock() {
-    // The last log lines (and the trace) must reach a pipe or a file before the abort.
-    stop_trace();
-    fflush(stdout);
-    fprintf(stderr, "Deadlock: every task is blocked with no deadline and no timer is active\n");
+namespace {
+
+void print_task_table() {
     fprintf(stderr, "%-16s %-12s %-9s %s\n", "Task", "Priority", "State", "Waits on");
     const auto& tasks = all_tasks();
     for (const Tcb* task = tasks.head; task != nullptr; task = IntrusiveList<Tcb, &Tcb::all_link>::next(task)) {
         if (task->state == TaskRunState::Deleted) continue;
-        char wait[160];
-        describe_wait(task, wait, sizeof(wait));
+        char wait[160] = "-";
+        // A ready task's last wait is over (its record still names it until it runs).
+        if (task->state == TaskRunState::Blocked || task->state == TaskRunState::Suspended) {
+            describe_wait(task, wait, sizeof(wait));
+        }
         char priority[24];
         if (task->priority != task->base_priority) {
             snprintf(priority, sizeof(priority), "%lu (base %lu)", task->priority, task->base_priority);
@@ -88,8 +97,66 @@ void report_deadlock() {
         }
         fprintf(stderr, "%-16s %-12s %-9s %s\n", task->name, priority, state_text(task), wait);
     }
+}
+
+// Before the report: the last log lines (and the trace) must reach a pipe or a file.
+void begin_report() {
+    stop_trace();
+    fflush(stdout);
+}
+
+[[noreturn]] void end_report() {
+    print_task_table();
+    report_schedule_seed();
     fflush(stderr);
     abort();
+}
+
+const Tcb* holder_of(const void* mutex) { return static_cast<const QueueDefinition*>(mutex)->holder; }
+
+} // namespace
+
+void report_deadlock() {
+    begin_report();
+    fprintf(stderr, "Deadlock: every task is blocked with no deadline and no timer is active\n");
+    end_report();
+}
+
+void check_mutex_circle(const Tcb* me, const void* mutex) {
+    // Down the chain of holders, each waiting with no deadline for a mutex held by the next.
+    const Tcb* holder = holder_of(mutex);
+    for (UBaseType_t steps = 0; holder != nullptr && holder != me && steps < task_count(); steps++) {
+        if (holder->state != TaskRunState::Blocked || holder->wait_kind != WaitKind::Mutex) return;
+        if (holder->wake_time != portMAX_DELAY) return;
+        holder = holder_of(holder->wait_object);
+    }
+    if (holder != me) return;
+    begin_report();
+    fprintf(stderr, "Deadlock: tasks wait with no deadline for mutexes held in a circle:");
+    const Tcb* task = me;
+    do {
+        char object[96];
+        describe_queue(task->wait_object, object, sizeof(object));
+        fprintf(stderr, " %s waits for %s;", task->name, object);
+        task = holder_of(task->wait_object);
+    } while (task != me);
+    fprintf(stderr, "\n");
+    end_report();
+}
+
+void report_long_wait(const Tcb* task, TickType_t ticks, TickType_t limit) {
+    begin_report();
+    char wait[160];
+    describe_wait(task, wait, sizeof(wait));
+    if (task->state == TaskRunState::Ready) {
+        fprintf(stderr, "Starvation: task \"%s\" (priority %lu) has been ready for %llu ticks without running (limit %llu)\n",
+                task->name, task->priority, static_cast<unsigned long long>(ticks),
+                static_cast<unsigned long long>(limit));
+    } else {
+        fprintf(stderr, "Starvation: task \"%s\" (priority %lu) has waited %llu ticks on %s (limit %llu)\n", task->name,
+                task->priority, static_cast<unsigned long long>(ticks), wait, static_cast<unsigned long long>(limit));
+    }
+    end_report();
 }
 
 } // namespace host_rtos

@@ -11,6 +11,7 @@
 #include "clock.h"
 #include "host_rtos.h"
 #include "queue_object.h"
+#include "schedule_explorer.h"
 #include "scheduler_state.h"
 #include "trace_file.h"
 
@@ -102,15 +103,25 @@ void describe_object(WaitKind kind, const void* object, char* text, size_t size)
         case WaitKind::QueueSend:
         case WaitKind::QueueReceive:
         case WaitKind::Mutex: describe_queue(object, text, size); return;
-        case WaitKind::EventGroup: snprintf(text, size, "event group %p", object); return;
+        case WaitKind::EventGroup: {
+            char address[32];
+            object_text(object, address, sizeof(address));
+            snprintf(text, size, "event group %s", address);
+            return;
+        }
         case WaitKind::Notification: snprintf(text, size, "notification"); return;
         case WaitKind::StreamSend:
-        case WaitKind::StreamReceive: snprintf(text, size, "stream buffer %p", object); return;
+        case WaitKind::StreamReceive: {
+            char address[32];
+            object_text(object, address, sizeof(address));
+            snprintf(text, size, "stream buffer %s", address);
+            return;
+        }
         case WaitKind::Delay: snprintf(text, size, "delay"); return;
         case WaitKind::Suspend: snprintf(text, size, "suspension"); return;
         case WaitKind::None: snprintf(text, size, "-"); return;
     }
-    snprintf(text, size, "%p", object);
+    object_text(object, text, size);
 }
 
 const char* switch_reason(const Tcb* from, const Tcb* to) {
@@ -194,6 +205,15 @@ void trace_timer_callback(const char* timer_name, bool is_begin) {
     end_event();
 }
 
+void trace_interrupt(const char* name, bool is_begin) {
+    char text[96];
+    snprintf(text, sizeof(text), "interrupt %s", name != nullptr ? name : "(unnamed)");
+    // On the track of the interrupted task (the idle task when the system was idle).
+    const Tcb* interrupted = current_task();
+    begin_event(text, is_begin ? 'B' : 'E', interrupted != nullptr ? track_of(interrupted) : 0);
+    end_event();
+}
+
 void trace_scheduler_ended(const Tcb* running) {
     if (running != nullptr) {
         begin_event(running->name, 'E', track_of(running));
@@ -215,7 +235,8 @@ bool start_trace(const char* path) {
     tracks->clear();
     next_track = 1;
     is_first_event = true;
-    process_id = static_cast<int>(getpid());
+    // A replayed schedule writes the same file: no process number then.
+    process_id = exploring() ? 1 : static_cast<int>(getpid());
     // The JSON array format: a file cut short lacks only the closing bracket.
     trace_file_put('[');
     trace_file_end_event();
@@ -251,8 +272,12 @@ void forget_trace_in_child() {
 
 void start_trace_from_environment() {
     const char* path = environment_setting("HOST_RTOS_TRACE");
-    if (path == nullptr || trace_file_is_open()) return;
-    if (!start_trace(path)) refuse_environment_setting("HOST_RTOS_TRACE", path, "the path of a file that can be written");
+    if (path == nullptr) return;
+    if (!trace_file_is_open() && !start_trace(path)) {
+        refuse_environment_setting("HOST_RTOS_TRACE", path, "the path of a file that can be written");
+    }
+    // Programs this one starts (a test's child processes) would write over the same file.
+    unsetenv("HOST_RTOS_TRACE");
 }
 
 } // namespace host_rtos

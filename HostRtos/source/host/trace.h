@@ -22,6 +22,8 @@ void trace_block(const Tcb* task, WaitKind kind, const void* object);
 // from_outside: readied by a thread that is not a task (an interrupt source).
 void trace_wake(const Tcb* task, WakeReason reason, bool from_outside);
 void trace_timer_callback(const char* timer_name, bool is_begin);
+// A simulated interrupt's handler begins or ends.
+void trace_interrupt(const char* name, bool is_begin);
 // The scheduler ends: the running task's slice ends with it.
 void trace_scheduler_ended(const Tcb* running);
 

@@ -2,6 +2,9 @@
 // copied out at the front, with blocking on both ends.
 #include "queue_object.h"
 
+#include "clock.h"
+#include "schedule_explorer.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -85,7 +88,9 @@ BaseType_t send(QueueDefinition* queue, const void* item, TickType_t ticks, Base
     return errQUEUE_FULL;
 }
 
-BaseType_t receive(QueueDefinition* queue, void* buffer, TickType_t ticks, bool is_peek, bool may_preempt) {
+// until: ticks is an absolute deadline rather than a wait.
+BaseType_t receive(QueueDefinition* queue, void* buffer, TickType_t ticks, bool is_peek, bool may_preempt,
+                   bool until = false) {
     Tcb* me = enter_call(may_preempt);
     if (is_mutex(queue) && !is_peek) {
         const BaseType_t result = take_semaphore(queue, me, ticks);
@@ -108,9 +113,9 @@ BaseType_t receive(QueueDefinition* queue, void* buffer, TickType_t ticks, bool 
             leave();
             return pdPASS;
         }
-        if (ticks == 0) break;
+        if (until ? ticks <= clock_now() : ticks == 0) break;
         if (!has_deadline) {
-            deadline = deadline_after(ticks);
+            deadline = until ? ticks : deadline_after(ticks);
             has_deadline = true;
         }
         const WakeReason reason = block(&queue->receivers, deadline, WaitKind::QueueReceive, queue);
@@ -121,6 +126,10 @@ BaseType_t receive(QueueDefinition* queue, void* buffer, TickType_t ticks, bool 
 }
 
 } // namespace
+
+BaseType_t receive_until(QueueDefinition* queue, void* buffer, TickType_t deadline) {
+    return receive(queue, buffer, deadline, false, true, true);
+}
 
 QueueDefinition* create_queue(UBaseType_t length, UBaseType_t item_size, uint8_t type) {
     if (item_size != 0 && length > (static_cast<size_t>(-1) - sizeof(QueueDefinition)) / item_size) return nullptr;
@@ -150,8 +159,10 @@ void describe_queue(const void* object, char* text, size_t size) {
     if (is_mutex(queue) && queue->count == 0) {
         snprintf(holder, sizeof(holder), " held by %s", queue->holder != nullptr ? queue->holder->name : "no task");
     }
-    snprintf(text, size, "%s %s%s%s%p%s", kind, name != nullptr ? "\"" : "", name != nullptr ? name : "",
-             name != nullptr ? "\" " : "", object, holder);
+    char address[32];
+    object_text(object, address, sizeof(address));
+    snprintf(text, size, "%s %s%s%s%s%s", kind, name != nullptr ? "\"" : "", name != nullptr ? name : "",
+             name != nullptr ? "\" " : "", address, holder);
 }
 
 } // namespace host_rtos

@@ -47,6 +47,11 @@ void copy_in(QueueDefinition* queue, const void* item, BaseType_t position);
 // instead (queue_set.cpp).
 void announce_item(QueueDefinition* queue, bool count_grew);
 
+// Receives an item, waiting at most until the tick deadline (portMAX_DELAY: no
+// limit): for the timer service, whose deadline must not move with the time
+// spent on the way into the call.
+BaseType_t receive_until(QueueDefinition* queue, void* buffer, TickType_t deadline);
+
 // Semaphore take and mutex give, with the lock held (the queue unit forwards mutexes here).
 BaseType_t take_semaphore(QueueDefinition* queue, Tcb* me, TickType_t ticks);
 BaseType_t give_mutex(QueueDefinition* queue, Tcb* me, bool may_preempt);

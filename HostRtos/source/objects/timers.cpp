@@ -14,6 +14,7 @@
 #include "clock.h"
 #include "object_construction.h"
 #include "queue_object.h"
+#include "schedule_explorer.h"
 #include "trace.h"
 
 #include <new>
@@ -73,13 +74,17 @@ TickType_t expiry_after(TickType_t from, TickType_t ticks) {
     return ticks >= portMAX_DELAY - 1 - from ? portMAX_DELAY - 1 : from + ticks;
 }
 
-// Arms a timer to expire at the given tick (lock held); equal expiries keep their order.
+// Arms a timer to expire at the given tick (lock held); equal expiries keep
+// their order, or under a schedule seed take the order it chooses.
 void arm(tmrTimerControl* timer, TickType_t expiry) {
     if (ActiveList::contains(timer)) active_timers.remove(timer);
     timer->expiry = expiry;
     timer->is_active = true;
     tmrTimerControl* position = active_timers.head;
-    while (position != nullptr && position->expiry <= expiry) position = ActiveList::next(position);
+    while (position != nullptr && position->expiry < expiry) position = ActiveList::next(position);
+    while (position != nullptr && position->expiry == expiry && timer_goes_after_equal()) {
+        position = ActiveList::next(position);
+    }
     active_timers.insert_before(position, timer);
 }
 
@@ -158,15 +163,14 @@ void process_command(const TimerCommand& message) {
     }
 }
 
-TickType_t ticks_to_next_expiry() {
+// The tick of the next expiry, or portMAX_DELAY. An absolute tick: a wait
+// computed as a span would be late by whatever time passes before it begins
+// (a tick landing on the way into the wait).
+TickType_t next_expiry() {
     lock();
-    TickType_t wait = portMAX_DELAY;
-    if (!active_timers.empty()) {
-        const TickType_t now = clock_now();
-        wait = active_timers.head->expiry > now ? active_timers.head->expiry - now : 0;
-    }
+    const TickType_t expiry = active_timers.empty() ? portMAX_DELAY : active_timers.head->expiry;
     unlock();
-    return wait;
+    return expiry;
 }
 
 void timer_service_main(void*) {
@@ -175,7 +179,7 @@ void timer_service_main(void*) {
         const bool has_run = run_due_timer();
         // Commands given by the callback (and by anyone meanwhile) come next,
         // before the next due timer, so that they cannot pile up.
-        if (has_run || xQueueReceive(command_queue, &message, ticks_to_next_expiry()) == pdPASS) {
+        if (has_run || receive_until(command_queue, &message, next_expiry()) == pdPASS) {
             if (!has_run) process_command(message);
             while (xQueueReceive(command_queue, &message, 0) == pdPASS) process_command(message);
         }
@@ -198,6 +202,8 @@ BaseType_t send_command(const TimerCommand& message, BaseType_t* woken, TickType
 }
 
 } // namespace
+
+const Tcb* host_rtos::timer_service() { return service_task; }
 
 namespace host_rtos {
 

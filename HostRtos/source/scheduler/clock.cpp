@@ -15,6 +15,9 @@ std::atomic<int64_t> start_ns {0};
 std::atomic<TickType_t> skipped {0};
 // Monotonic time at which the virtual clock last moved (for its nanoseconds).
 std::atomic<int64_t> virtual_moved_ns {0};
+// Explored clock: the tick clock is explored_ns alone.
+std::atomic<bool> is_explored {false};
+std::atomic<int64_t> explored_ns {0};
 
 int64_t monotonic_ns() {
     timespec now {};
@@ -32,6 +35,9 @@ void clock_start() {
 
 TickType_t clock_now() {
     if (!is_started.load(std::memory_order_acquire)) return 0;
+    if (is_explored.load(std::memory_order_relaxed)) {
+        return static_cast<TickType_t>(explored_ns.load(std::memory_order_relaxed) / NANOS_PER_TICK);
+    }
     if (is_virtual.load(std::memory_order_relaxed)) return skipped.load(std::memory_order_relaxed);
     const int64_t elapsed = monotonic_ns() - start_ns.load(std::memory_order_relaxed);
     return static_cast<TickType_t>(elapsed / NANOS_PER_TICK) + skipped.load(std::memory_order_relaxed);
@@ -39,6 +45,7 @@ TickType_t clock_now() {
 
 int64_t clock_now_ns() {
     if (!is_started.load(std::memory_order_acquire)) return 0;
+    if (is_explored.load(std::memory_order_relaxed)) return explored_ns.load(std::memory_order_relaxed);
     if (is_virtual.load(std::memory_order_relaxed)) {
         // Within a tick the wall clock's time since the last move, kept below
         // the next tick, so that a trace shows how long each run lasted.
@@ -54,6 +61,11 @@ int64_t clock_now_ns() {
 bool clock_is_virtual() { return is_virtual.load(std::memory_order_relaxed); }
 
 void clock_skip_to(TickType_t tick) {
+    if (is_explored.load(std::memory_order_relaxed)) {
+        const int64_t at = static_cast<int64_t>(tick) * NANOS_PER_TICK;
+        if (at > explored_ns.load(std::memory_order_relaxed)) explored_ns.store(at, std::memory_order_relaxed);
+        return;
+    }
     const TickType_t now = clock_now();
     if (tick > now) {
         skipped.fetch_add(tick - now, std::memory_order_relaxed);
@@ -61,7 +73,23 @@ void clock_skip_to(TickType_t tick) {
     }
 }
 
+void clock_use_explored() {
+    is_virtual.store(true, std::memory_order_relaxed);
+    is_explored.store(true, std::memory_order_relaxed);
+}
+
+bool clock_is_explored() { return is_explored.load(std::memory_order_relaxed); }
+
+void clock_advance_ns(int64_t nanoseconds) {
+    // Written only with the scheduler lock held: a plain add is enough.
+    explored_ns.store(explored_ns.load(std::memory_order_relaxed) + nanoseconds, std::memory_order_relaxed);
+}
+
 void clock_advance(TickType_t ticks) {
+    if (is_explored.load(std::memory_order_relaxed)) {
+        clock_advance_ns(static_cast<int64_t>(ticks) * NANOS_PER_TICK);
+        return;
+    }
     skipped.fetch_add(ticks, std::memory_order_relaxed);
     virtual_moved_ns.store(monotonic_ns(), std::memory_order_relaxed);
 }

@@ -20,6 +20,12 @@ bool clock_is_virtual();
 int64_t clock_now_ns();
 // Moves the virtual clock forward so that it reads at least tick.
 void clock_skip_to(TickType_t tick);
+// Explored clock (a schedule seed): time passes only as the explorer says,
+// never with the real clock, so that a seed gives the same times again.
+void clock_use_explored();
+bool clock_is_explored();
+// Moves the explored clock forward by a stretch of computing.
+void clock_advance_ns(int64_t nanoseconds);
 // Moves the virtual clock forward by ticks.
 void clock_advance(TickType_t ticks);
 // Nanoseconds of one tick.

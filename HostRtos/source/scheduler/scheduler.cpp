@@ -8,6 +8,8 @@
 
 #include "clock.h"
 #include "preemption.h"
+#include "schedule_explorer.h"
+#include "simulated_interrupt.h"
 #include "starvation_watch.h"
 #include "thread_pool.h"
 #include "tick_interrupt.h"
@@ -164,7 +166,10 @@ void wait_until_current(Tcb* me, bool has_timed_out) {
 
 void set_current(Tcb* next) {
     Tcb* previous = scheduler.current;
-    if (previous != nullptr && previous->state == TaskRunState::Running) previous->state = TaskRunState::Ready;
+    if (previous != nullptr && previous->state == TaskRunState::Running) {
+        previous->state = TaskRunState::Ready;
+        previous->state_since = clock_now();
+    }
     if (previous != next) {
         if (tracing()) trace_switch(previous, next);
         scheduler.switch_count++;
@@ -288,6 +293,7 @@ Tcb* enter() {
         sample_stack(me);
     }
     if (scheduler_running()) {
+        schedule_point(me);
         process_deadlines();
         preempt_if_needed();
     }
@@ -305,6 +311,7 @@ WakeReason block(WaitList* list, TickType_t deadline, WaitKind kind, void* objec
     // Only a task can wait, and only while the scheduler runs and is not held.
     HOST_RTOS_ASSERT_LOCKED(me != nullptr && scheduler_running());
     HOST_RTOS_ASSERT_LOCKED(scheduler.hold_count == 0);
+    HOST_RTOS_ASSERT_LOCKED(!in_simulated_interrupt());  // a handler never waits
     if (deadline != portMAX_DELAY && deadline <= clock_now()) return WakeReason::Timeout;
     if (scheduler.is_forked_child) return block_in_child(deadline);
 
@@ -323,8 +330,10 @@ WakeReason block(WaitList* list, TickType_t deadline, WaitKind kind, void* objec
     remove_ready(me);
     // A delay of portMAX_DELAY is a delay, not a suspension, as on FreeRTOS.
     me->state = kind == WaitKind::Suspend ? TaskRunState::Suspended : TaskRunState::Blocked;
+    me->state_since = clock_now();
     if (tracing()) trace_block(me, kind, object);
     if (kind == WaitKind::Mutex) mutex_waiter_added(object);
+    if (kind == WaitKind::Mutex && deadline == portMAX_DELAY && exploring()) check_mutex_circle(me, object);
 
     // The idle task is never blocked, so there is always a ready task.
     switch_to(me, select_next());
@@ -347,6 +356,7 @@ void wake(Tcb* task, WakeReason reason) {
     detach_from_waits(task);
     task->wake_reason = reason;
     task->state = TaskRunState::Ready;
+    task->state_since = clock_now();
     insert_ready(task);
     Tcb* caller = thread_task;
     const bool is_outside = caller == nullptr || caller != scheduler.current;

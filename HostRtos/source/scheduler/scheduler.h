@@ -58,6 +58,7 @@ struct tskTaskControlBlock {
     host_rtos::WaitList* wait_list;
     TickType_t wake_time;  // portMAX_DELAY: no deadline
     host_rtos::WakeReason wake_reason;
+    TickType_t state_since;  // tick it became ready or blocked (the wait limit)
 
     // Event group waits: the request and, once met, the bits seen.
     uint32_t event_wait_bits;
@@ -210,6 +211,13 @@ void describe_queue(const void* queue, char* text, size_t size);
 
 // Prints the task table to stderr and aborts (stdout flushed first).
 [[noreturn]] void report_deadlock();
+// Under a schedule seed: the caller, about to wait with no deadline for a
+// mutex, closes a circle of tasks each waiting for a mutex the next one
+// holds; then reports the deadlock (the circle and the task table) and aborts.
+void check_mutex_circle(const Tcb* me, const void* mutex);
+// A task has been ready, or waiting for an object, longer than the wait limit
+// (HOST_RTOS_WAIT_LIMIT_MS): reports it with the task table and aborts.
+[[noreturn]] void report_long_wait(const Tcb* task, TickType_t ticks, TickType_t limit);
 
 // Describes what a task waits on, for the report.
 const char* wait_kind_text(WaitKind kind);

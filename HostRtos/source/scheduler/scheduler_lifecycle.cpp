@@ -6,6 +6,7 @@
 #include "cpu_pinning.h"
 #include "heap.h"
 #include "preemption.h"
+#include "schedule_explorer.h"
 #include "starvation_watch.h"
 #include "thread_pool.h"
 #include "tick_interrupt.h"
@@ -83,6 +84,8 @@ void idle_main(void*) {
             reschedule();
             continue;
         }
+        // An interrupt triggered and not yet taken comes now, before time passes.
+        if (explore_idle_point()) continue;
         if (scheduler.delayed.empty()) report_deadlock();
 #if configUSE_TICK_HOOK
         // The tick hook may ready a task at any tick: the next one is a deadline.
@@ -115,6 +118,7 @@ void start_scheduler(TaskHandle_t idle) {
     scheduler.idle = idle;
     choose_task_cpu();
     pin_workers();
+    start_exploration();
     clock_start();
     scheduler.is_started = true;
     start_trace_from_environment();

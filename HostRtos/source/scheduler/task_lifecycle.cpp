@@ -2,6 +2,8 @@
 // record, at once for a task deleted by another, by the idle task for one
 // that ended itself. Its thread comes from thread_pool.
 #include "scheduler_state.h"
+
+#include "clock.h"
 #include "trace.h"
 
 #include "thread_pool.h"
@@ -15,6 +17,7 @@ void add_task(Tcb* task) {
     scheduler.all.push_back(task);
     scheduler.task_count++;
     task->state = TaskRunState::Ready;
+    task->state_since = clock_now();
     insert_ready(task);
     if (tracing()) trace_task_created(task);
 }

@@ -24,6 +24,7 @@
 #include "clock.h"
 #include "cpu_pinning.h"
 #include "preemption.h"
+#include "schedule_explorer.h"
 #include "scheduler_state.h"
 
 #include <pthread.h>
@@ -84,12 +85,16 @@ void credit_computing(Stretch& stretch) {
     const Tcb* running = scheduler.current;
     const int64_t cpu = thread_cpu_ns(running->thread);
     if (cpu < 0) return;
-    if (running != stretch.task || scheduler.switch_count != stretch.switch_count) {
+    // Under a schedule seed a stretch ends at every RTOS call as well: the
+    // explorer says how long those last.
+    const bool is_new_explored_stretch = exploring() && is_new_computing_stretch(running);
+    if (running != stretch.task || scheduler.switch_count != stretch.switch_count || is_new_explored_stretch) {
         stretch = Stretch {running, scheduler.switch_count, cpu};
         return;
     }
     const int64_t ticks = (cpu - stretch.credited_up_to_ns) / NANOS_PER_TICK;
     if (ticks <= 0) return;
+    if (exploring()) note_computing_credit(running);
     clock_advance(static_cast<TickType_t>(ticks));
     stretch.credited_up_to_ns += ticks * NANOS_PER_TICK;
 }
