@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs (cmake, g++, doctest-dev; for the boards'
 # devicetree: device-tree-compiler, python3-libfdt and python3-yaml for
-# /usr/bin/python3; pkgconf, libcivetweb-dev and libedit-dev for the board
-# view) when it is missing.
+# /usr/bin/python3; pkgconf, libcivetweb-dev, nlohmann-json3-dev and
+# libedit-dev for the board view) when it is missing.
 # With the argument "fuzz" also clang and the libFuzzer runtime of that clang
 # (Debian ships it in libclang-rt-<major>-dev); with "clang" (the clang
 # presets) clang; with "coverage" gcovr. With "mcu" the Cortex-M3
@@ -22,6 +22,7 @@ command -v dtc >/dev/null 2>&1 || missing+=(device-tree-compiler)
 /usr/bin/python3 -c "import yaml" >/dev/null 2>&1 || missing+=(python3-yaml)
 command -v pkg-config >/dev/null 2>&1 || missing+=(pkgconf)
 [ -f /usr/include/civetweb.h ] || missing+=(libcivetweb-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 [ -f /usr/include/editline/readline.h ] || missing+=(libedit-dev)
 
 web_modules="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/Tests/posix-board/web"

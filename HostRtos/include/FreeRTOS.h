@@ -273,6 +273,16 @@
 #include "portmacro.h"
 #include "projdefs.h"
 
+/* The smaller and the larger of two values (each argument is read twice). */
+#ifndef configMIN
+#define configMIN(a, b) (((a) < (b)) ? (a) : (b))
+#endif
+#ifndef configMAX
+#define configMAX(a, b) (((a) > (b)) ? (a) : (b))
+#endif
+
+#include "deprecated_definitions.h"
+
 /*
  * Port defaults a port may leave out. The host needs none of them: task
  * records need no port hooks, there is no secure side, no MPU and no

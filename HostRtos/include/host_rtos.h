@@ -12,8 +12,10 @@
  *   the highest ready priority round robin, and a task that becomes ready
  *   (readied, created, its priority changed) goes last in that round. So a
  *   task preempted by a higher one does not resume before its equals once the
- *   higher one blocks. There is no time slicing: a task keeps the processor
- *   until it blocks, yields or is preempted.
+ *   higher one blocks. With configUSE_TIME_SLICING 1 (and preemption) a tick
+ *   that passes while another task of the running one's priority is ready
+ *   ends the running task's turn; with 0 (the platform's setting) a task
+ *   keeps the processor until it blocks, yields or is preempted.
  * - Lowering its own priority, a task yields to the tasks ready at its new
  *   priority or above (round robin). uxTaskPriorityGet gives the priority in
  *   use: the inherited one while a mutex holder inherits.
@@ -24,27 +26,54 @@
  * - A task readied by the running task's own call (a give, a send, setting
  *   event bits, a resume, a priority change, a delete, a task creation) runs
  *   inside that call when its priority is higher.
- * - A task readied by time (a delay ending, a timeout, a timer expiring)
- *   takes the processor at the running task's next RTOS call, never
- *   asynchronously. No signals are used, so the C library (stdio, malloc) is
- *   safe to call from any task. When the system is idle, the readied task
- *   runs at once: its own thread wakes at the deadline.
+ * - Preemption at the tick (configUSE_PREEMPTION 1, the platform's
+ *   setting): a task of higher priority readied by time (a delay ending, a
+ *   timeout, a timer expiring) or by a thread that is not a task takes the
+ *   processor within the same tick, whatever the running task does, also
+ *   when it computes or busy-waits without RTOS calls. Inside a critical
+ *   section or while the scheduler is suspended the switch waits for its
+ *   end. With configUSE_PREEMPTION 0 scheduling is co-operative, as on
+ *   FreeRTOS: the running task keeps the processor until it blocks or
+ *   yields, also when its own call readies a task of higher priority.
+ * - Preemption happens at safe points only. A thread standing in for the
+ *   tick interrupt sends the running task's thread a signal (SIGSYS); the
+ *   handler switches tasks only when the interrupted point is in the
+ *   program's own code (not the C library, the C++ runtime, a sanitizer's
+ *   runtime or the host RTOS), and otherwise the signal comes again 50 us
+ *   later. So a task is never switched away holding a lock of the C library
+ *   (malloc, stdio, locale, the loader), and stdio and malloc stay safe in
+ *   every task. A task that spends nearly all its time inside the C library
+ *   is preempted late; one preempted inside a function-local static's
+ *   initialiser or a C-library callback keeps that guard or lock until it
+ *   runs again. A sanitizer runtime linked into the program itself (clang's
+ *   default) is told apart by the program's symbol table; without one
+ *   tasks switch only at RTOS calls (stderr says so). The program must
+ *   leave SIGSYS to the host RTOS (SIGURG under the thread sanitizer, which
+ *   delivers it only at a function it intercepts: a loop that calls none is
+ *   not preempted there).
  * - Ticks are processed one after the other, each once, also when the clock
  *   has moved on by several: the tasks whose deadline a tick is are readied in
  *   order, and with configUSE_TICK_HOOK the application's
- *   vApplicationTickHook() is called once per tick (from the thread that
- *   processes the ticks, without a task switch inside it; it may call the
- *   FromISR functions). With the hook an idle system wakes, or on the
- *   virtual clock steps, one tick at a time, as a tick interrupt would.
+ *   vApplicationTickHook() is called once per tick, as inside the tick
+ *   interrupt: in the thread of the running task, which it interrupts (at a
+ *   safe point), or of the idle task; it runs to its end before any task
+ *   runs, and the tasks it readies (FromISR functions) run after it, highest
+ *   priority first. A critical section holds the hook back, vTaskSuspendAll
+ *   does not. With the hook an idle system wakes, or on the virtual clock
+ *   steps, one tick at a time, as a tick interrupt would.
  * - Timer commands given by the timer service task itself (from a timer
  *   callback or a pended function) never wait for room in its command queue:
  *   when the queue is full the command is carried out at once. The service
  *   task runs one due callback, then the commands queued meanwhile. Expiry
  *   times saturate below portMAX_DELAY like task deadlines.
  * - One tick is 1 ms. Ticks follow the monotonic clock by default, counted
- *   from vTaskStartScheduler. With the virtual clock the time in which every
- *   task is blocked is skipped: the clock moves straight to the next
- *   deadline, while time that tasks spend running passes as usual.
+ *   from vTaskStartScheduler. The virtual clock does not follow the wall
+ *   clock: the time in which every task is blocked is skipped (the clock
+ *   moves straight to the next deadline), and a task that computes moves it
+ *   by one tick for each tick period of CPU time it uses in one turn on the
+ *   processor (sampled every tick period; a switch starts a new turn). So a
+ *   busy-wait on xTaskGetTickCount() ends, and runs whose tasks compute for
+ *   less than a tick between blocking are exactly deterministic.
  * - An idle system sleeps until its next deadline; it does not spin.
  * - When every task is blocked with no deadline and no timer is active,
  *   nothing can run again: the task table is printed to stderr and the
@@ -61,15 +90,19 @@
  * - pcTaskGetName(NULL) and xTaskGetCurrentTaskHandle() give NULL in a thread
  *   that is not a task (main, a foreign thread). Such threads may call every
  *   function that does not block (the FromISR forms as an interrupt would,
- *   portYIELD_FROM_ISR not needed); a task they ready runs at the running
- *   task's next RTOS call, or at once when the system is idle. The deadlock
- *   report does not count on them.
- * - Starvation warning: the host RTOS switches tasks only inside RTOS calls.
- *   When a task computes for more than a threshold (default 100 ms of its
- *   thread's CPU time) without an RTOS call while a task of higher priority
- *   is ready, one line on stderr names both tasks. vHostRtosSetStarvationWarning
- *   or the environment variable HOST_RTOS_STARVATION_MS sets the threshold
- *   (0: off).
+ *   portYIELD_FROM_ISR not needed); a task they ready runs at once when it
+ *   outranks the running task (preemption) or the system is idle. Their
+ *   critical sections (taskENTER_CRITICAL_FROM_ISR too) mask interrupts:
+ *   they exclude the critical sections of tasks and of other such threads,
+ *   but do not hold the scheduler, so tasks go on blocking and waking. The
+ *   deadlock report does not count on them.
+ * - Starvation warning: when a task computes for more than a threshold
+ *   (default 100 ms of its thread's CPU time) without an RTOS call while a
+ *   task of higher priority is ready and cannot preempt it (a critical
+ *   section or a suspended scheduler, co-operative scheduling, or no safe
+ *   point reached), one line on stderr names both tasks and the reason.
+ *   vHostRtosSetStarvationWarning or the environment variable
+ *   HOST_RTOS_STARVATION_MS sets the threshold (0: off).
  * - Trace: with the environment variable HOST_RTOS_TRACE=path at
  *   vTaskStartScheduler, or vHostRtosStartTrace(path), the scheduler writes a
  *   Chrome trace-event JSON file (opens in Perfetto or chrome://tracing): a
@@ -89,14 +122,15 @@
  * - FromISR forms never switch tasks, not even on entry, so a handler's calls
  *   in a row all happen first. Called from a task, the tasks they ready run
  *   at portYIELD_FROM_ISR or the task's next RTOS call; called from a thread
- *   that is not a task (a simulated interrupt), at the running task's next
- *   RTOS call.
+ *   that is not a task (a simulated interrupt), at once by preemption.
  * - A task waiting for a notification is blocked, also without a timeout, so
  *   vTaskResume does not end its wait; vTaskSuspend does (as on FreeRTOS).
  *   xTaskAbortDelay ends any blocked task's wait as if its time were up.
  * - Stream and message buffers have one writer and one reader: a second task
  *   waiting on the same end fails the assertion. Their waits, like those of
  *   every object, leave the task's notifications alone.
+ *   One created over storage the application gives (the static forms) holds
+ *   one byte less than that storage, as on FreeRTOS.
  * - A queue or semaphore in a queue set announces its items to the set
  *   instead of waking its own receivers.
  * - Every object can also live in the application's memory (the static
@@ -178,6 +212,57 @@ void vHostRtosSetStarvationWarning(uint32_t ulMilliseconds);
  * Must not be called from a task (assertion).
  */
 void vHostRtosUnpinThread(void);
+
+/*
+ * Schedule exploration. With a schedule seed the virtual clock makes from it
+ * every choice that real timing makes on a device: how long each stretch of
+ * computing between two RTOS calls of a task lasts, and so at which call a
+ * tick lands and readies (and lets preempt) a task whose deadline came; at
+ * which call a triggered simulated interrupt is taken, and in which order
+ * interrupts due together and timers expiring at the same tick are taken.
+ * None is taken inside a critical section or while the scheduler is
+ * suspended. The same seed and program give the same schedule, trace file and
+ * result. Time then passes only as the seed says, never with the real clock.
+ * The seed comes from this call or from HOST_RTOS_SCHEDULE_SEED (a decimal
+ * number); it concerns the virtual clock only (on the real clock it is
+ * ignored). A run
+ * that ends in a fatal signal (a fatal check, an assertion, the deadlock
+ * report) prints its seed on stderr. Threads that are not tasks stay outside
+ * the schedule. Call before vTaskStartScheduler (assertion).
+ */
+void vHostRtosSetScheduleSeed(uint64_t ullSeed);
+
+/* pdTRUE and the seed in *pullSeed while a schedule seed is in use. */
+BaseType_t xHostRtosGetScheduleSeed(uint64_t* pullSeed);
+
+/*
+ * Prints "host RTOS: schedule seed N (replay: HOST_RTOS_SCHEDULE_SEED=N)" on
+ * stderr when a seed is in use, once per process: for a test program that
+ * ends with a failure of its own.
+ */
+void vHostRtosReportScheduleSeed(void);
+
+/*
+ * Simulated interrupt source: a handler that the host RTOS runs as an
+ * interrupt, on the thread of the task it interrupts, which keeps the
+ * processor until the handler returns. The handler may call the FromISR
+ * functions and portYIELD_FROM_ISR; a task they ready runs once it returns
+ * (before the interrupted task when its priority is higher). It must not
+ * block (assertion). Up to 32 sources; returns -1 when none is left.
+ */
+typedef int HostRtosInterrupt_t;
+HostRtosInterrupt_t xHostRtosCreateInterrupt(const char* pcName, void (*pxHandler)(void* pvParameter),
+                                             void* pvParameter);
+
+/*
+ * Raises a source's line, from a task, a handler or a timer callback (not
+ * from a thread that is not a task: assertion). Without a seed the interrupt
+ * is taken at once, or at the first RTOS call after a critical section, the
+ * suspended scheduler or the handler that raised it; with a seed at the RTOS
+ * call of the running task that the seed chooses, or as soon as the system
+ * is idle. Raised again before it is taken, it stays one interrupt.
+ */
+void vHostRtosTriggerInterrupt(HostRtosInterrupt_t xInterrupt);
 
 #ifdef __cplusplus
 }

@@ -18,6 +18,11 @@ typedef unsigned long UBaseType_t;
 /* Ticks are 64-bit: they never wrap in the life of a process. */
 typedef uint64_t TickType_t;
 
+#define portCHAR char
+#define portFLOAT float
+#define portDOUBLE double
+#define portLONG long
+#define portSHORT short
 #define portSTACK_TYPE StackType_t
 #define portBASE_TYPE long
 #define portMAX_DELAY ((TickType_t)0xffffffffffffffffULL)

@@ -74,6 +74,9 @@ UBaseType_t uxQueueMessagesWaiting(const QueueHandle_t xQueue);
 UBaseType_t uxQueueMessagesWaitingFromISR(const QueueHandle_t xQueue);
 /* Free places in the queue. */
 UBaseType_t uxQueueSpacesAvailable(const QueueHandle_t xQueue);
+/* The item size and the length the queue was created with. */
+UBaseType_t uxQueueGetQueueItemSize(QueueHandle_t xQueue);
+UBaseType_t uxQueueGetQueueLength(QueueHandle_t xQueue);
 
 /* Empties the queue; tasks waiting to send are released. Returns pdPASS. */
 BaseType_t xQueueGenericReset(QueueHandle_t xQueue, BaseType_t xNewQueue);

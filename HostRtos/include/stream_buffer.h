@@ -23,6 +23,11 @@ extern "C" {
 
 typedef struct StreamBufferDef_t* StreamBufferHandle_t;
 
+/* The kinds of buffer the generic creation functions make (the batching
+ * buffer is not provided). */
+#define sbTYPE_STREAM_BUFFER ((BaseType_t)0)
+#define sbTYPE_MESSAGE_BUFFER ((BaseType_t)1)
+
 /*
  * Creates a buffer that holds xBufferSizeBytes bytes (not 0). A trigger level
  * of 0 counts as 1; one above the size fails the assertion. For a message

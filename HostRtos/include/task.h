@@ -79,9 +79,13 @@ BaseType_t xTaskDelayUntil(TickType_t* const pxPreviousWakeTime, const TickType_
         (void)xTaskDelayUntil((pxPreviousWakeTime), (xTimeIncrement)); \
     } while (0)
 
-/* Priority of a task (NULL: the caller); the base priority, not an inherited one. */
+/* Priority of a task (NULL: the caller): the one in use, inherited while a
+ * mutex holder inherits, as on FreeRTOS. */
 UBaseType_t uxTaskPriorityGet(const TaskHandle_t xTask);
 UBaseType_t uxTaskPriorityGetFromISR(const TaskHandle_t xTask);
+/* The base priority, the one given at creation or by vTaskPrioritySet. */
+UBaseType_t uxTaskBasePriorityGet(const TaskHandle_t xTask);
+UBaseType_t uxTaskBasePriorityGetFromISR(const TaskHandle_t xTask);
 
 /*
  * Sets the priority of a task (NULL: the caller), below configMAX_PRIORITIES.

@@ -2,6 +2,7 @@
 // before the start (also during static initialisation), the end and a normal
 // exit, the real clock, and the deadlock report.
 #include "scenario.h"
+#include "task_fixture.h"
 
 #include <doctest/doctest.h>
 #include <FreeRTOS.h>
@@ -259,7 +260,9 @@ TEST_CASE("the deadlock report prints who waits on what, after the pending outpu
     CHECK(contains(result.err, "2 (base 1)"));
     CHECK(contains(result.err, "held by task_b"));
     CHECK(contains(result.err, "\"TmrQ\""));
-    CHECK(contains(result.err, "suspended"));
+    // Under a schedule seed the report comes when the mutexes' circle closes,
+    // which may be before the sleeper suspends itself.
+    if (!schedule_seed_in_use()) CHECK(contains(result.err, "suspended"));
 }
 
 TEST_CASE("an active timer is a deadline: a task waiting for what it gives is no deadlock") {

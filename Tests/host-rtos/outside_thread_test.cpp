@@ -14,8 +14,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 using namespace host_rtos_test;
 
@@ -129,4 +131,76 @@ TEST_CASE("a task readied by a plain thread sees the give, not a timeout (virtua
         CHECK_EQ(result, 1);
         CHECK_LT(woken_at - start, 3000u);
     }
+}
+
+TEST_CASE("a plain thread's critical section excludes tasks' sections and lets delayed tasks wake") {
+    TaskSet tasks;
+    SemaphoreHandle_t given = xSemaphoreCreateBinary();
+    std::atomic<int> wakes {0};
+    std::atomic<bool> is_in_section {false};
+    tasks.spawn("sleeper", 5, [&] {
+        for (int i = 0; i < 3; i++) {
+            vTaskDelay(1);
+            wakes++;
+        }
+    });
+    std::thread interrupt([&] {
+        const UBaseType_t mask = taskENTER_CRITICAL_FROM_ISR();
+        is_in_section = true;
+        // The sleeper wakes and blocks again while the section is open.
+        while (wakes.load() < 3) usleep(100);
+        BaseType_t woken = pdFALSE;
+        xSemaphoreGiveFromISR(given, &woken);
+        is_in_section = false;
+        taskEXIT_CRITICAL_FROM_ISR(mask);
+    });
+    while (!is_in_section.load()) usleep(100);
+    vTaskDelay(10);
+    // A task's section waits for the plain thread's to close.
+    taskENTER_CRITICAL();
+    const bool was_excluded = !is_in_section.load();
+    taskEXIT_CRITICAL();
+    interrupt.join();
+    CHECK(was_excluded);
+    CHECK_EQ(wakes.load(), 3);
+    CHECK_EQ(xSemaphoreTake(given, 0), pdPASS);
+    vSemaphoreDelete(given);
+}
+
+namespace {
+
+std::atomic<bool> is_victim_inside {false};
+std::atomic<bool> is_victim_deleted {false};
+std::atomic<bool> has_victim_survived {false};
+
+void victim_task(void*) {
+    taskENTER_CRITICAL();
+    is_victim_inside = true;
+    while (!is_victim_deleted.load()) usleep(100);
+    xTaskGetTickCount();  // the task ends in this call, inside the section
+    taskEXIT_CRITICAL();
+    has_victim_survived = true;
+    vTaskDelete(nullptr);
+}
+
+} // namespace
+
+TEST_CASE("a task deleted by a plain thread inside a critical section leaves the interrupt mask free") {
+    TaskHandle_t victim = nullptr;
+    std::thread deleter([&] {
+        while (!is_victim_inside.load()) usleep(100);
+        vTaskDelete(victim);
+        is_victim_deleted = true;
+    });
+    REQUIRE_EQ(xTaskCreate(victim_task, "victim", 4096, nullptr, 5, &victim), pdPASS);
+    deleter.join();
+    // A critical section of this task and one of a plain thread still open and close.
+    taskENTER_CRITICAL();
+    taskEXIT_CRITICAL();
+    run_in_foreign_thread([] {
+        const UBaseType_t mask = taskENTER_CRITICAL_FROM_ISR();
+        taskEXIT_CRITICAL_FROM_ISR(mask);
+    });
+    CHECK_FALSE(has_victim_survived.load());
+    let_idle_run();
 }

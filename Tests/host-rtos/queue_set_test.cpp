@@ -63,12 +63,15 @@ TEST_CASE("only an empty queue outside any set joins, and only an empty member l
     CHECK_EQ(xQueueAddToSet(queue, set), pdFAIL);    // a member already
     CHECK_EQ(xQueueAddToSet(queue, other), pdFAIL);  // of another set
     CHECK_EQ(xQueueRemoveFromSet(queue, other), pdFAIL);
+    CHECK_EQ(xQueueRemoveFromSet(queue, nullptr), pdFAIL);  // a member is not in "no set"
 
     xQueueSend(queue, &value, 0);
     CHECK_EQ(xQueueRemoveFromSet(queue, set), pdFAIL);  // not empty
     CHECK_EQ(xQueueSelectFromSet(set, 0), queue);
     xQueueReceive(queue, &value, 0);
     CHECK_EQ(xQueueRemoveFromSet(queue, set), pdPASS);
+    // In no set, it compares equal to NULL: the removal changes nothing.
+    CHECK_EQ(xQueueRemoveFromSet(queue, nullptr), pdPASS);
     // No longer a member: its items reach the set no more.
     xQueueSend(queue, &value, 0);
     CHECK_EQ(xQueueSelectFromSet(set, 0), nullptr);

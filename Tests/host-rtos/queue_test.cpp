@@ -38,6 +38,8 @@ TEST_CASE("items of any size come out whole and in order, front sends first") {
     CHECK_EQ(xQueueSendToFront(queue, &zero, 0), pdPASS);
     CHECK_EQ(uxQueueMessagesWaiting(queue), 3u);
     CHECK_EQ(uxQueueSpacesAvailable(queue), 1u);
+    CHECK_EQ(uxQueueGetQueueLength(queue), 4u);
+    CHECK_EQ(uxQueueGetQueueItemSize(queue), sizeof(Item));
     Item out {};
     CHECK_EQ(xQueuePeek(queue, &out, 0), pdPASS);
     CHECK_EQ(out.number, 0);

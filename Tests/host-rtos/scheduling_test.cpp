@@ -68,25 +68,6 @@ TEST_CASE("a task of higher priority runs inside the call that readies it") {
     vEventGroupDelete(group);
 }
 
-// On FreeRTOS the tick interrupt itself switches to the readied task.
-TEST_CASE("a task readied by time takes over at the running task's next RTOS call, not before" *
-          doctest::skip(ON_FREERTOS)) {
-    TaskSet tasks;
-    EventLog log;
-    tasks.spawn("timed", 5, [&] {
-        vTaskDelay(2);
-        log.add("timed");
-    });
-    // The runner computes without RTOS calls well past the other's wake time.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-    }
-    log.add("computed");
-    xTaskGetTickCount();
-    log.add("after call");
-    CHECK_EQ(log.joined(), "computed timed after call");
-}
-
 TEST_CASE("a task readied at the same priority waits for the running one to block") {
     TaskSet tasks;
     EventLog log;

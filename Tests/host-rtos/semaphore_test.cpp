@@ -63,12 +63,16 @@ TEST_CASE("a mutex holder inherits the priority of a higher waiter until it give
     SemaphoreHandle_t start_high = xSemaphoreCreateBinary();
     SemaphoreHandle_t start_middle = xSemaphoreCreateBinary();
     UBaseType_t priority_while_held = 0;
+    UBaseType_t priority_from_isr = 0;
+    UBaseType_t base_priority = 0;
     tasks.spawn("low", 1, [&] {
         xSemaphoreTake(mutex, portMAX_DELAY);
         xSemaphoreGive(start_high);  // "high" now waits for the mutex
         // Without inheritance "middle" would take over here and starve "high".
         xSemaphoreGive(start_middle);
         priority_while_held = uxTaskPriorityGet(nullptr);
+        priority_from_isr = uxTaskPriorityGetFromISR(nullptr);
+        base_priority = uxTaskBasePriorityGet(nullptr);
         log.add("low works");
         xSemaphoreGive(mutex);  // "high", then "middle", run inside this give
         log.add("low done");
@@ -86,6 +90,8 @@ TEST_CASE("a mutex holder inherits the priority of a higher waiter until it give
     let_lower_tasks_run();
     CHECK_EQ(log.joined(), "low works high has it middle low done");
     CHECK_EQ(priority_while_held, 6u);  // the inherited priority, the one in use
+    CHECK_EQ(priority_from_isr, 6u);
+    CHECK_EQ(base_priority, 1u);
     vSemaphoreDelete(mutex);
     vSemaphoreDelete(start_high);
     vSemaphoreDelete(start_middle);

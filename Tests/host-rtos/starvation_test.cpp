@@ -1,7 +1,9 @@
 // The starvation warning: one line naming both tasks when a task computes
-// without RTOS calls while a task of higher priority is ready; nothing when
-// no higher task waits for the processor.
+// without RTOS calls while a task of higher priority is ready and cannot
+// preempt it (here: the scheduler is suspended); nothing when no higher task
+// waits for the processor.
 #include "scenario.h"
+#include "task_fixture.h"
 
 #include <doctest/doctest.h>
 #include <host_rtos.h>
@@ -38,9 +40,13 @@ void urgent_task(void*) {
 
 void hog_task(void*) {
     if (is_urgent_waiting) xTaskCreate(urgent_task, "urgent", 2048, nullptr, 5, nullptr);
+    vTaskSuspendAll();
     compute_for_ms(150);
+    xTaskResumeAll();
     vTaskDelay(1);
+    vTaskSuspendAll();
     compute_for_ms(150);  // "urgent" has run and ended: no second warning
+    xTaskResumeAll();
     vTaskDelay(5);
     fflush(stdout);
     vTaskEndScheduler();
@@ -67,11 +73,14 @@ size_t count_of(const std::string& text, const std::string& part) {
 } // namespace
 
 TEST_CASE("a task computing long without RTOS calls while a higher one is ready is reported once per stretch") {
+    // Under a seed time stands still while a task computes without RTOS calls: nobody becomes ready.
+    if (schedule_seed_in_use()) return;
     const auto result = spawn_scenario("starvation_with_urgent_task");
     CAPTURE(result.err);
     CHECK(result.exited);
     CHECK_EQ(count_of(result.err, "task \"hog\" (priority 1) has run for"), 1u);
-    CHECK_EQ(count_of(result.err, "while task \"urgent\" (priority 5) is ready"), 1u);
+    CHECK_EQ(count_of(result.err, "while task \"urgent\" (priority 5) is ready, inside a critical section or with "
+                                  "the scheduler suspended"), 1u);
     CHECK_NE(result.out.find("urgent ran"), std::string::npos);
 }
 

@@ -75,7 +75,7 @@ TEST_CASE("event groups, stream and message buffers live in the buffers given") 
 
     StaticStreamBuffer_t stream_record;
     uint8_t stream_storage[8 + 1];
-    StreamBufferHandle_t stream = xStreamBufferCreateStatic(8, 2, stream_storage, &stream_record);
+    StreamBufferHandle_t stream = xStreamBufferCreateStatic(sizeof(stream_storage), 2, stream_storage, &stream_record);
     REQUIRE(stream != nullptr);
     CHECK_EQ(xStreamBufferSend(stream, "0123456789", 10, 0), 8u);
     char out[16] = {};
@@ -85,7 +85,8 @@ TEST_CASE("event groups, stream and message buffers live in the buffers given") 
 
     StaticMessageBuffer_t message_record;
     uint8_t message_storage[32 + 1];
-    MessageBufferHandle_t messages = xMessageBufferCreateStatic(32, message_storage, &message_record);
+    MessageBufferHandle_t messages = xMessageBufferCreateStatic(sizeof(message_storage), message_storage,
+                                                                &message_record);
     REQUIRE(messages != nullptr);
     CHECK_EQ(xMessageBufferSend(messages, "hello", 5, 0), 5u);
     CHECK_EQ(xMessageBufferReceive(messages, out, sizeof(out), 0), 5u);

@@ -2,7 +2,20 @@
 
 #include <thread>
 
+#if NIMBRA_TEST_ON_HOST_RTOS
+#include <host_rtos.h>
+#endif
+
 namespace host_rtos_test {
+
+bool schedule_seed_in_use() {
+#if NIMBRA_TEST_ON_HOST_RTOS
+    uint64_t seed = 0;
+    return xHostRtosGetScheduleSeed(&seed) == pdTRUE;
+#else
+    return false;
+#endif
+}
 
 TaskSet::~TaskSet() {
     for (auto& entry : entries_) {

@@ -21,6 +21,10 @@ constexpr UBaseType_t RUNNER_PRIORITY = 2;
 // the reason beside them.
 constexpr bool ON_FREERTOS = !NIMBRA_TEST_ON_HOST_RTOS;
 
+// True under a schedule seed: the seed, not the machine, then decides how long
+// computing lasts, and cases about the seed-free clock's timing return early.
+bool schedule_seed_in_use();
+
 // Tasks started by one test. Each runs its body and then deletes itself.
 // Tasks still alive when the set is destroyed are deleted then, and the idle
 // task reclaims them all.

@@ -154,6 +154,29 @@ TEST_CASE("the page's server refuses foreign hosts, foreign origins and requests
     }
 }
 
+TEST_CASE("bytes that are not UTF-8 reach the page as U+FFFD, the rest of the answer intact") {
+    RunningBoard board;
+    const std::string own_origin = board.origin();
+    const std::string replaced = "\xef\xbf\xbd";
+    // The unknown command's name comes back in the answer's text.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\xff" "b", "a" + replaced + "b"},
+        {"a\xc3(", "a" + replaced + "("},                                     // a sequence cut short
+        {"\xc0\xafx", replaced + replaced + "x"},                             // an overlong '/'
+        {"\xed\xa0\x80x", replaced + replaced + replaced + "x"},              // a UTF-16 surrogate
+        {"\xf4\x90\x80\x80x", replaced + replaced + replaced + replaced + "x"}, // above U+10FFFF
+        {"caf\xc3\xa9\x01", "caf\xc3\xa9\\u0001"},                        // valid UTF-8 kept, a control escaped
+    };
+    for (const auto& entry : cases) {
+        CAPTURE(entry.first);
+        const auto answer = board.command(entry.first, own_origin);
+        CHECK(answer.status == 200);
+        CHECK(answer.body.find("{\"ok\":false,\"text\":\"error: unknown command '" + entry.second + "'\\nusage: ") == 0);
+    }
+    // The server still answers after them.
+    CHECK(board.command("led led-gpio 1 2 3", own_origin).body == "{\"ok\":true,\"text\":\"led-gpio colour (1, 2, 3)\\n\"}");
+}
+
 TEST_CASE("1,000 connections dropped mid-request leave the server serving") {
     RunningBoard board;
     const std::vector<std::string> cuts = {"", "GET / HT", "GET / HTTP/1.1\r\nHost: 127.0.0.1",

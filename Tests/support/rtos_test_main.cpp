@@ -27,6 +27,10 @@ void runner_task(void* parameter) {
     context.applyCommandLine(parameters->argc, parameters->argv);
     context.setOption("no-breaks", true);
     parameters->result = context.run();
+#if NIMBRA_TEST_ON_HOST_RTOS
+    // A failure under a schedule seed names the seed that replays it.
+    if (parameters->result != 0) vHostRtosReportScheduleSeed();
+#endif
     vTaskEndScheduler();
     vTaskDelete(nullptr);
 }

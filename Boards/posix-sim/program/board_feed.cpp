@@ -23,7 +23,7 @@ Feed& feed() {
 
 } // namespace
 
-void board_feed_publish(const std::string& name, std::string json) {
+void board_feed_publish(const std::string& name, Json json) {
     Feed& state = feed();
     {
         std::lock_guard<std::mutex> guard(state.mutex);
@@ -32,7 +32,7 @@ void board_feed_publish(const std::string& name, std::string json) {
             if (known.name == name) section = &known;
         }
         if (section == nullptr) {
-            state.sections.push_back({name, 0, ""});
+            state.sections.push_back({name, 0, Json()});
             section = &state.sections.back();
         } else if (section->json == json) {
             return;

@@ -1,9 +1,11 @@
-// The feed that the page's connections read: the latest JSON text of each
+// The feed that the page's connections read: the latest JSON value of each
 // section of the board's state with a version, and the log lines kept by the
 // tee. Publishing never blocks on a reader; a reader waits for a version it
 // has not seen. Only the latest text of a section is kept, so a reader that
 // falls behind skips versions instead of queueing them.
 #pragma once
+
+#include "board_state_json.h"
 
 #include <cstdint>
 #include <string>
@@ -14,11 +16,11 @@ namespace board {
 struct FeedSection {
     std::string name;
     uint64_t version;
-    std::string json;
+    Json json;
 };
 
-// Replaces the section's text; its version grows only when the text changed.
-void board_feed_publish(const std::string& name, std::string json);
+// Replaces the section's value; its version grows only when the value changed.
+void board_feed_publish(const std::string& name, Json json);
 
 // The sections whose version is above the reader's, whose versions are
 // raised in *seen (one entry per section name, in the order first seen).

@@ -1,107 +1,101 @@
 #include "board_state_json.h"
 
-#include "board_json.h"
-
 namespace board {
 
-std::string devices_json(const std::vector<DeviceRow>& rows) {
-    JsonWriter json;
-    json.begin_array();
+std::string json_text(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json devices_json(const std::vector<DeviceRow>& rows) {
+    Json json = Json::array();
     for (const DeviceRow& row : rows) {
-        json.begin_object().key("name").value(row.name).key("type").value(row.type).key("driver").value(row.driver);
-        json.key("state").value(row.is_started ? "started" : "stopped").key("parent").value(row.parent).end_object();
+        json.push_back({{"name", row.name}, {"type", row.type}, {"driver", row.driver},
+                        {"state", row.is_started ? "started" : "stopped"}, {"parent", row.parent}});
     }
-    return json.end_array().text();
+    return json;
 }
 
-std::string leds_json(const std::vector<LedRow>& rows) {
-    JsonWriter json;
-    json.begin_array();
+Json leds_json(const std::vector<LedRow>& rows) {
+    Json json = Json::array();
     for (const LedRow& row : rows) {
-        json.begin_object().key("name").value(row.name).key("read").value(row.is_read);
-        json.key("rgb").begin_array().value(row.red).value(row.green).value(row.blue).end_array();
-        json.key("channels").begin_array();
+        Json channels = Json::array();
         for (const LedChannel& channel : row.channels) {
-            json.begin_object().key("source").value(channel.source).key("high").value(channel.is_high);
-            if (channel.period != 0) json.key("duty").value(channel.duty).key("period").value(channel.period);
-            json.end_object();
+            Json entry = {{"source", channel.source}, {"high", channel.is_high}};
+            if (channel.period != 0) {
+                entry["duty"] = channel.duty;
+                entry["period"] = channel.period;
+            }
+            channels.push_back(std::move(entry));
         }
-        json.end_array().end_object();
+        json.push_back({{"name", row.name}, {"read", row.is_read}, {"rgb", {row.red, row.green, row.blue}},
+                        {"channels", std::move(channels)}});
     }
-    return json.end_array().text();
+    return json;
 }
 
-std::string backlights_json(const std::vector<BacklightRow>& rows) {
-    JsonWriter json;
-    json.begin_array();
+Json backlights_json(const std::vector<BacklightRow>& rows) {
+    Json json = Json::array();
     for (const BacklightRow& row : rows) {
-        json.begin_object().key("name").value(row.name).key("read").value(row.is_read).key("level").value(row.level);
-        json.key("min").value(row.min).key("max").value(row.max).end_object();
+        json.push_back({{"name", row.name}, {"read", row.is_read}, {"level", row.level}, {"min", row.min},
+                        {"max", row.max}});
     }
-    return json.end_array().text();
+    return json;
 }
 
-std::string battery_json(const std::vector<BatteryRow>& rows, const std::deque<BatterySample>& history) {
-    JsonWriter json;
-    json.begin_object().key("supplies").begin_array();
+Json battery_json(const std::vector<BatteryRow>& rows, const std::deque<BatterySample>& history) {
+    Json supplies = Json::array();
     for (const BatteryRow& row : rows) {
-        json.begin_object().key("name").value(row.name).key("read").value(row.is_read);
-        json.key("mv").value(row.millivolts).key("percent").value(row.percent).end_object();
+        supplies.push_back({{"name", row.name}, {"read", row.is_read}, {"mv", row.millivolts},
+                            {"percent", row.percent}});
     }
-    json.end_array().key("history").begin_array();
+    Json samples = Json::array();
     for (const BatterySample& sample : history) {
-        json.begin_array().value(sample.at_ms).value(sample.millivolts).value(sample.percent).end_array();
+        samples.push_back({sample.at_ms, sample.millivolts, sample.percent});
     }
-    return json.end_array().end_object().text();
+    return {{"supplies", std::move(supplies)}, {"history", std::move(samples)}};
 }
 
-std::string gpio_json(const std::vector<GpioControllerRow>& rows) {
-    JsonWriter json;
-    json.begin_array();
+Json gpio_json(const std::vector<GpioControllerRow>& rows) {
+    Json json = Json::array();
     for (const GpioControllerRow& row : rows) {
-        json.begin_object().key("name").value(row.name).key("pins").begin_array();
+        Json pins = Json::array();
         for (const GpioPinRow& pin : row.pins) {
-            json.begin_object().key("pin").value(unsigned {pin.pin});
-            json.key("direction").value(pin.is_output ? "out" : pin.is_input ? "in" : "-");
-            json.key("high").value(pin.is_high).key("user").value(pin.user).end_object();
+            pins.push_back({{"pin", pin.pin}, {"direction", pin.is_output ? "out" : pin.is_input ? "in" : "-"},
+                            {"high", pin.is_high}, {"user", pin.user}});
         }
-        json.end_array().end_object();
+        json.push_back({{"name", row.name}, {"pins", std::move(pins)}});
     }
-    return json.end_array().text();
+    return json;
 }
 
-std::string wifi_json(const std::vector<WifiRow>& rows) {
-    JsonWriter json;
-    json.begin_array();
+Json wifi_json(const std::vector<WifiRow>& rows) {
+    Json json = Json::array();
     for (const WifiRow& row : rows) {
-        json.begin_object().key("name").value(row.name).key("radio").value(row.radio).key("station").value(row.station);
-        json.key("ssid").value(row.ssid).key("address").value(row.address).key("rssi").value(row.rssi);
-        json.key("scanning").value(row.is_scanning).key("scans").value(row.scans).key("networks").begin_array();
+        Json networks = Json::array();
         for (const WifiNetwork& network : row.networks) {
-            json.begin_object().key("ssid").value(network.ssid).key("rssi").value(network.rssi);
-            json.key("channel").value(network.channel).key("open").value(network.is_open).end_object();
+            networks.push_back({{"ssid", network.ssid}, {"rssi", network.rssi}, {"channel", network.channel},
+                                {"open", network.is_open}});
         }
-        json.end_array().end_object();
+        json.push_back({{"name", row.name}, {"radio", row.radio}, {"station", row.station}, {"ssid", row.ssid},
+                        {"address", row.address}, {"rssi", row.rssi}, {"scanning", row.is_scanning},
+                        {"scans", row.scans}, {"networks", std::move(networks)}});
     }
-    return json.end_array().text();
+    return json;
 }
 
-std::string tasks_json(const std::vector<TaskRow>& rows) {
-    JsonWriter json;
-    json.begin_array();
+Json tasks_json(const std::vector<TaskRow>& rows) {
+    Json json = Json::array();
     for (const TaskRow& row : rows) {
-        json.begin_object().key("name").value(row.name).key("state").value(row.state);
-        json.key("priority").value(row.priority).key("stack").value(row.stack_high_water_words);
-        json.key("cpu").value(row.cpu_permille).end_object();
+        json.push_back({{"name", row.name}, {"state", row.state}, {"priority", row.priority},
+                        {"stack", row.stack_high_water_words}, {"cpu", row.cpu_permille}});
     }
-    return json.end_array().text();
+    return json;
 }
 
-std::string services_json(const std::vector<ServiceRow>& rows) {
-    JsonWriter json;
-    json.begin_array();
-    for (const ServiceRow& row : rows) json.begin_object().key("id").value(row.id).key("state").value(row.state).end_object();
-    return json.end_array().text();
+Json services_json(const std::vector<ServiceRow>& rows) {
+    Json json = Json::array();
+    for (const ServiceRow& row : rows) json.push_back({{"id", row.id}, {"state", row.state}});
+    return json;
 }
 
 } // namespace board

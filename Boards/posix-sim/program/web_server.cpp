@@ -4,7 +4,7 @@
 
 #include "board_bridge.h"
 #include "board_feed.h"
-#include "board_json.h"
+#include "board_state_json.h"
 #include "log_tee.h"
 #include "plain_thread.h"
 #include "web_assets.h"
@@ -135,8 +135,7 @@ int run_command(mg_connection* connection) {
         return refuse(connection, 400, "Bad Request", "one command line only");
     }
     const CommandResult result = board_bridge_run(line);
-    JsonWriter json;
-    const std::string& body = json.begin_object().key("ok").value(result.ok).key("text").value(result.text).end_object().text();
+    const std::string body = json_text({{"ok", result.ok}, {"text", result.text}});
     return send_text(connection, 200, "OK", "application/json", body.data(), body.size());
 }
 
@@ -170,31 +169,33 @@ bool send_changes(Socket& socket, std::vector<uint64_t>& seen, uint64_t& last_li
     uint64_t first = 0;
     const std::vector<LogEntry> lines = log_tee_lines_after(last_line, LOG_LINES_PER_MESSAGE, &first);
     if (changes.empty() && lines.empty()) return true;
-    JsonWriter json;
-    json.begin_object().key("sections").begin_object();
-    for (const FeedSection& section : changes) json.key(section.name.c_str()).raw(section.json);
-    json.end_object();
+    Json sections = Json::object();
+    for (const FeedSection& section : changes) sections[section.name] = section.json;
     // Lines dropped from the tee before this page read them.
     const uint64_t skipped = first > last_line + 1 ? first - last_line - 1 : 0;
-    json.key("skipped").value(static_cast<int64_t>(skipped)).key("log").begin_array();
+    Json log = Json::array();
     for (const LogEntry& entry : lines) {
-        json.value(entry.text);
+        log.push_back(entry.text);
         last_line = entry.number;
     }
     if (lines.empty() && skipped > 0) last_line = first - 1;
-    json.end_array().key("level").value(std::string(1, log_tee_level())).end_object();
-    const std::string& text = json.text();
+    const Json message = {{"sections", std::move(sections)}, {"skipped", skipped}, {"log", std::move(log)},
+                          {"level", std::string(1, log_tee_level())}};
+    const std::string text = json_text(message);
     return mg_websocket_write(socket.connection, MG_WEBSOCKET_OPCODE_TEXT, text.data(), text.size()) > 0;
 }
 
+const char* text_or_empty(const char* text) {
+    return text != nullptr ? text : "";
+}
+
 std::string hello_message() {
-    JsonWriter json;
-    json.begin_object().key("commands").begin_array();
+    Json commands = Json::array();
     for (const BoardOperation& operation : board_operations()) {
-        json.begin_object().key("name").value(operation.name).key("arguments").value(operation.arguments);
-        json.key("help").value(operation.help).end_object();
+        commands.push_back({{"name", text_or_empty(operation.name)}, {"arguments", text_or_empty(operation.arguments)},
+                            {"help", text_or_empty(operation.help)}});
     }
-    return json.end_array().end_object().text();
+    return json_text({{"commands", std::move(commands)}});
 }
 
 void send_until_closed(void* parameter) {
