@@ -29,4 +29,7 @@ inline void spin_pause() {
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
 #endif
+    // No call, but a side effect: a loop without one may be assumed to end,
+    // and clang in Release drops an endless one altogether.
+    asm volatile("" : : : "memory");
 }
