@@ -15,7 +15,12 @@
 // thread looks every tick period of real time at the CPU time the running
 // task has used since it took the processor, and moves the clock one tick
 // for each whole tick period of it (the remainder stays with the stretch; a
-// switch starts a new stretch). So a busy wait on the tick count ends, a
+// switch starts a new stretch). Each look moves the clock by one tick at the
+// most, as one tick interrupt would, and none while a preemption it asked for
+// is still pending (the interrupt is masked until the switch): so a look that
+// comes late, because the machine is busy, still ends a time slice or readies
+// a task at the very next tick; what is left of the stretch's time is
+// credited by further looks soon after. So a busy wait on the tick count ends, a
 // task that computes long lets the deadlines of others come, and a task that
 // runs for less than a tick period between switches never moves the clock:
 // runs whose tasks block stay exactly deterministic.
@@ -44,6 +49,8 @@ Parker ticker_parker;
 bool is_started = false;
 // When the thread looks next, in nanoseconds of the monotonic clock (the lock held).
 int64_t next_look_ns = 0;
+// The running task's stretch holds CPU time not yet turned into ticks.
+bool is_credit_left = false;
 
 int64_t monotonic_ns() {
     timespec now {};
@@ -95,8 +102,9 @@ void credit_computing(Stretch& stretch) {
     const int64_t ticks = (cpu - stretch.credited_up_to_ns) / NANOS_PER_TICK;
     if (ticks <= 0) return;
     if (exploring()) note_computing_credit(running);
-    clock_advance(static_cast<TickType_t>(ticks));
-    stretch.credited_up_to_ns += ticks * NANOS_PER_TICK;
+    clock_advance(1);
+    stretch.credited_up_to_ns += NANOS_PER_TICK;
+    is_credit_left = ticks > 1;
 }
 
 // The tick at which the next look is due on the real clock.
@@ -117,7 +125,7 @@ void plan_next_look() {
     if (scheduler.is_preemption_pending) {
         next_look_ns = now + RETRY_NS;
     } else if (clock_is_virtual()) {
-        next_look_ns = now + NANOS_PER_TICK;
+        next_look_ns = now + (is_credit_left ? RETRY_NS : NANOS_PER_TICK);
     } else {
         const TickType_t tick = next_tick_due();
         scheduler.ticker_look_tick = tick;
@@ -128,8 +136,10 @@ void plan_next_look() {
 // One look: the tick interrupt.
 void look(Stretch& stretch) {
     // Asked again below while still needed.
+    const bool was_preemption_pending = scheduler.is_preemption_pending;
     scheduler.is_preemption_pending = false;
-    if (clock_is_virtual()) credit_computing(stretch);
+    is_credit_left = false;
+    if (clock_is_virtual() && !was_preemption_pending) credit_computing(stretch);
 #if configUSE_TICK_HOOK
     // The hook runs where the interrupt would run it: in the running task's
     // thread, which stops for it (from the preemption signal, or at its next
