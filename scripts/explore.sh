@@ -117,5 +117,5 @@ while [ "$count" -lt "$runs" ]; do
 done
 elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
 [ "$elapsed_ms" -gt 0 ] || elapsed_ms=1
-echo "explore.sh: $name passed $count schedules (seeds $first to $((seed - 1))) in ${elapsed_ms} ms, $(( count * 1000 / elapsed_ms )) schedules/s"
+echo "explore.sh: $name passed $count schedules (seeds $first to $((seed - 1))) in ${elapsed_ms} ms, $(( count * 1000 / elapsed_ms )).$(( count * 10000 / elapsed_ms % 10 )) schedules/s"
 exit 0
