@@ -76,66 +76,6 @@ pid_t wait_for_child(pid_t pid, int* status, int options) {
     }
 }
 
-ChildResult run_in_child(const std::function<void()>& body) {
-    ChildResult result;
-    int out_pipe[2];
-    int err_pipe[2];
-    if (pipe(out_pipe) != 0) {
-        report_failure("pipe");
-        return result;
-    }
-    if (pipe(err_pipe) != 0) {
-        report_failure("pipe");
-        close(out_pipe[0]);
-        close(out_pipe[1]);
-        return result;
-    }
-    // Whatever the parent buffered must not be written twice.
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        in_forked_child = true;
-        // The test runner's crash handler would report an abort of the child
-        // as a crashed test case in the child's own output.
-        std::signal(SIGABRT, SIG_DFL);
-        if (dup2(out_pipe[1], STDOUT_FILENO) < 0 || dup2(err_pipe[1], STDERR_FILENO) < 0) _exit(CHILD_SETUP_FAILED);
-        close(out_pipe[0]);
-        close(err_pipe[0]);
-        close(out_pipe[1]);
-        close(err_pipe[1]);
-        body();
-        fflush(stdout);
-        fflush(stderr);
-        _exit(0);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    if (pid < 0) {
-        report_failure("fork");
-        close(out_pipe[0]);
-        close(err_pipe[0]);
-        return result;
-    }
-    const bool drained = drain(out_pipe[0], err_pipe[0], result.out, result.err);
-    if (!drained) report_failure("reading the child's output");
-    int status = 0;
-    if (wait_for_child(pid, &status, 0) != pid) {
-        report_failure("waitpid");
-        return result;
-    }
-    // Output that could not be read whole is no result to judge by.
-    if (!drained) return result;
-    if (WIFEXITED(status)) {
-        result.exited = true;
-        result.exit_code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signaled = true;
-        result.signal = WTERMSIG(status);
-    }
-    return result;
-}
-
 namespace {
 
 int64_t monotonic_ms() {
@@ -159,11 +99,14 @@ bool start_child(const std::function<void()>& body, RunningChild& child) {
         close(out_pipe[1]);
         return false;
     }
+    // Whatever the parent buffered must not be written twice.
     fflush(stdout);
     fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
         in_forked_child = true;
+        // The test runner's crash handler would report an abort of the child
+        // as a crashed test case in the child's own output.
         std::signal(SIGABRT, SIG_DFL);
         if (dup2(out_pipe[1], STDOUT_FILENO) < 0 || dup2(err_pipe[1], STDERR_FILENO) < 0) _exit(CHILD_SETUP_FAILED);
         close(out_pipe[0]);
@@ -239,6 +182,7 @@ ChildResult finish_child(RunningChild& child, int signal) {
         report_failure("waitpid");
         return result;
     }
+    // Output that could not be read whole is no result to judge by.
     if (!drained) return result;
     if (WIFEXITED(status)) {
         result.exited = true;
@@ -248,6 +192,12 @@ ChildResult finish_child(RunningChild& child, int signal) {
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+ChildResult run_in_child(const std::function<void()>& body) {
+    RunningChild child;
+    if (!start_child(body, child)) return ChildResult {};
+    return finish_child(child, 0);
 }
 
 } // namespace nimbra::test
