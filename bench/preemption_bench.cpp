@@ -23,6 +23,7 @@
 #include <task.h>
 
 #include "bench_clock.h"
+#include "bench_report.h"
 #include "task_costs.h"
 
 #include <pthread.h>
@@ -268,16 +269,6 @@ bool run_child(const char* self, const char* mode, int seconds_allowed, double* 
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-const char* build_type() {
-#if defined(__OPTIMIZE__) && defined(NDEBUG)
-    return "optimised, NDEBUG (release)";
-#elif defined(__OPTIMIZE__)
-    return "optimised, assertions on";
-#else
-    return "not optimised (debug): figures are not representative";
-#endif
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -287,7 +278,7 @@ int main(int argc, char** argv) {
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     if (length <= 0) return 1;
     self[length] = '\0';
-    printf("preemption benchmark, build: %s\n", build_type());
+    printf("preemption benchmark, build: %s\n", bench::build_type());
     fflush(stdout);
     for (const char* mode : {"pinned", "free"}) {
         if (!run_child(self, mode, 120, nullptr)) printf("%s: failed\n", mode);
