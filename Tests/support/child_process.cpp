@@ -28,6 +28,20 @@ namespace nimbra::test {
 
 namespace {
 
+enum class PipeRead { DATA, INTERRUPTED, ENDED, FAILED };
+
+// One read from a pipe that poll found ready, appended to sink.
+PipeRead read_ready_pipe(int fd, std::string& sink) {
+    char buffer[4096];
+    const ssize_t count = read(fd, buffer, sizeof(buffer));
+    if (count > 0) {
+        sink.append(buffer, static_cast<size_t>(count));
+        return PipeRead::DATA;
+    }
+    if (count == 0) return PipeRead::ENDED;
+    return errno == EINTR ? PipeRead::INTERRUPTED : PipeRead::FAILED;
+}
+
 // Reads both pipes until the child closes them, so that neither can fill up.
 // A signal that interrupts a wait or a read (an RTOS tick, for one) ends
 // neither. False when the pipes cannot be read.
@@ -44,14 +58,9 @@ bool drain(int out_fd, int err_fd, std::string& out, std::string& err) {
         }
         for (int i = 0; i < 2; i++) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[4096];
-            const ssize_t count = read(fds[i].fd, buffer, sizeof(buffer));
-            if (count > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(count));
-                continue;
-            }
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) readable = false;
+            const PipeRead read_result = read_ready_pipe(fds[i].fd, *sinks[i]);
+            if (read_result == PipeRead::DATA || read_result == PipeRead::INTERRUPTED) continue;
+            if (read_result == PipeRead::FAILED) readable = false;
             close(fds[i].fd);
             fds[i].fd = -1;
             open_count--;
@@ -147,11 +156,8 @@ bool wait_for_child_output(RunningChild& child, const std::string& text, int tim
         std::string* sinks[2] = {&child.out, &child.err};
         for (int i = 0; i < 2; i++) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[4096];
-            const ssize_t count = read(fds[i].fd, buffer, sizeof(buffer));
-            if (count > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(count));
-            } else if (count == 0 || errno != EINTR) {
+            const PipeRead read_result = read_ready_pipe(fds[i].fd, *sinks[i]);
+            if (read_result == PipeRead::ENDED || read_result == PipeRead::FAILED) {
                 close(fds[i].fd);
                 *fd_of[i] = -1;
             }
