@@ -9,6 +9,7 @@
 // figure is the best of a few repetitions. Build it in Release for figures
 // that mean something; Debug also checks every device call.
 #include "bench_clock.h"
+#include "bench_report.h"
 
 #include "nimbra/device.h"
 #include "nimbra/device_types/rgb_led.h"
@@ -63,16 +64,6 @@ void print(const char* name, double value, double floor) {
     printf("  %-18s %8.3f ns floor %8.3f  ratio %5.2f\n", name, value, floor, value / floor);
 }
 
-const char* build_type() {
-#if defined(__OPTIMIZE__) && defined(NDEBUG)
-    return "optimised, NDEBUG (release)";
-#elif defined(__OPTIMIZE__)
-    return "optimised, assertions on";
-#else
-    return "not optimised (debug): figures are not representative";
-#endif
-}
-
 } // namespace
 
 int main() {
@@ -98,7 +89,7 @@ int main() {
     const double forwarding = ns_per_call([&](int i) { rgb_led_set_color(target, colour(i)); });
     const double through_table = ns_per_call([&](int i) { table->set_color(target, colour(i)); });
 
-    printf("device call benchmark, build: %s, checked device calls: %s\n", build_type(),
+    printf("device call benchmark, build: %s, checked device calls: %s\n", bench::build_type(),
            NIMBRA_CHECKED_DEVICE_CALLS ? "on" : "off");
     print("forwarding_call", forwarding, direct);
     print("table_call", through_table, direct);

@@ -14,6 +14,7 @@
 #include <task.h>
 
 #include "bench_clock.h"
+#include "bench_report.h"
 #include "task_costs.h"
 #include "task_handovers.h"
 #include "thread_floors.h"
@@ -36,20 +37,6 @@ constexpr int QUEUE_LENGTH = bench::FLOOR_RING_LENGTH;
 constexpr int CREATE_ROUNDS = 2000;
 constexpr TickType_t IDLE_TICKS = 1000;
 constexpr UBaseType_t BENCH_PRIORITY = 2;
-
-void print_figure(const char* name, double value, const char* unit, double floor, double ratio) {
-    printf("  %-24s %10.3f %-7s floor %10.3f  ratio %5.2f\n", name, value, unit, floor, ratio);
-}
-
-template <typename Measure>
-double best_of(Measure measure, bool is_lower_better = true) {
-    double best = measure();
-    for (int i = 1; i < REPEATS; i++) {
-        const double value = measure();
-        best = is_lower_better ? std::min(best, value) : std::max(best, value);
-    }
-    return best;
-}
 
 // --- host RTOS figures -------------------------------------------------------------
 
@@ -83,16 +70,16 @@ Floors floors;
 
 void bench_task(void*) {
     done = xSemaphoreCreateBinary();
-    const double pingpong = best_of(pingpong_us);
-    print_figure("pingpong_rtt", pingpong, "us", floors.futex_one_cpu, pingpong / floors.futex_one_cpu);
-    const double mutex = best_of(mutex_handoff_us);
-    print_figure("mutex_handoff_rtt", mutex, "us", pingpong, mutex / pingpong);
-    const double event = best_of(event_group_us);
-    print_figure("event_group_rtt", event, "us", pingpong, event / pingpong);
-    const double queue = best_of(queue_items_per_s, false);
-    print_figure("queue_throughput", queue / 1e6, "M/s", floors.ring_one_cpu / 1e6, floors.ring_one_cpu / queue);
-    const double create = best_of(task_create_delete_us);
-    print_figure("task_create_delete", create, "us", floors.futex_one_cpu, create / floors.futex_one_cpu);
+    const double pingpong = bench::best_of(REPEATS, pingpong_us);
+    bench::print_figure("pingpong_rtt", pingpong, "us", floors.futex_one_cpu, pingpong / floors.futex_one_cpu);
+    const double mutex = bench::best_of(REPEATS, mutex_handoff_us);
+    bench::print_figure("mutex_handoff_rtt", mutex, "us", pingpong, mutex / pingpong);
+    const double event = bench::best_of(REPEATS, event_group_us);
+    bench::print_figure("event_group_rtt", event, "us", pingpong, event / pingpong);
+    const double queue = bench::best_of(REPEATS, queue_items_per_s, false);
+    bench::print_figure("queue_throughput", queue / 1e6, "M/s", floors.ring_one_cpu / 1e6, floors.ring_one_cpu / queue);
+    const double create = bench::best_of(REPEATS, task_create_delete_us);
+    bench::print_figure("task_create_delete", create, "us", floors.futex_one_cpu, create / floors.futex_one_cpu);
     printf("  %-24s %10.6f s/s\n", "idle_cpu", bench::idle_cpu_s_per_s(IDLE_TICKS));
     fflush(stdout);
     vTaskEndScheduler();
@@ -112,11 +99,15 @@ int run_half(const char* half) {
     sched_getaffinity(0, sizeof(allowed), &allowed);
     const char* setting = getenv("HOST_RTOS_CPU");
     printf("%s: %d CPU(s) allowed, HOST_RTOS_CPU=%s\n", half, CPU_COUNT(&allowed), setting != nullptr ? setting : "");
-    floors.futex_one_cpu = best_of([&] { return bench::thread_round_trip_us(bench::Waker::Futex, ROUND_TRIPS, cpu); });
-    floors.futex = best_of([&] { return bench::thread_round_trip_us(bench::Waker::Futex, ROUND_TRIPS, -1); });
-    floors.atomic_wait_one_cpu = best_of([&] { return bench::thread_round_trip_us(bench::Waker::AtomicWait, ROUND_TRIPS, cpu); });
-    floors.condition_one_cpu = best_of([&] { return bench::thread_round_trip_us(bench::Waker::Condition, ROUND_TRIPS, cpu); });
-    floors.ring_one_cpu = best_of([&] { return bench::ring_items_per_s(QUEUE_ITEMS, cpu); }, false);
+    floors.futex_one_cpu = bench::best_of(REPEATS,
+        [&] { return bench::thread_round_trip_us(bench::Waker::Futex, ROUND_TRIPS, cpu); });
+    floors.futex = bench::best_of(REPEATS,
+        [&] { return bench::thread_round_trip_us(bench::Waker::Futex, ROUND_TRIPS, -1); });
+    floors.atomic_wait_one_cpu = bench::best_of(REPEATS,
+        [&] { return bench::thread_round_trip_us(bench::Waker::AtomicWait, ROUND_TRIPS, cpu); });
+    floors.condition_one_cpu = bench::best_of(REPEATS,
+        [&] { return bench::thread_round_trip_us(bench::Waker::Condition, ROUND_TRIPS, cpu); });
+    floors.ring_one_cpu = bench::best_of(REPEATS, [&] { return bench::ring_items_per_s(QUEUE_ITEMS, cpu); }, false);
     printf("  floor futex rtt, one CPU   %8.3f us\n", floors.futex_one_cpu);
     printf("  floor futex rtt, as run    %8.3f us\n", floors.futex);
     printf("  floor atomic wait, one CPU %8.3f us\n", floors.atomic_wait_one_cpu);
@@ -126,16 +117,6 @@ int run_half(const char* half) {
     xTaskCreate(bench_task, "bench", 8192, nullptr, BENCH_PRIORITY, nullptr);
     vTaskStartScheduler();
     return 0;
-}
-
-const char* build_type() {
-#if defined(__OPTIMIZE__) && defined(NDEBUG)
-    return "optimised, NDEBUG (release)";
-#elif defined(__OPTIMIZE__)
-    return "optimised, assertions on";
-#else
-    return "not optimised (debug): figures are not representative";
-#endif
 }
 
 void run_child(const char* self, const char* half) {
@@ -157,7 +138,7 @@ int main(int argc, char** argv) {
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     if (length <= 0) return 1;
     self[length] = '\0';
-    printf("host RTOS hand-over benchmark, build: %s\n", build_type());
+    printf("host RTOS hand-over benchmark, build: %s\n", bench::build_type());
     fflush(stdout);
     for (const char* half : {"pinned", "free", "spread"}) run_child(self, half);
     return 0;

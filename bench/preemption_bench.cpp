@@ -23,6 +23,7 @@
 #include <task.h>
 
 #include "bench_clock.h"
+#include "bench_report.h"
 #include "task_costs.h"
 
 #include <pthread.h>
@@ -53,12 +54,6 @@ void print_figure(const char* name, double value, const char* unit, double floor
            floor > 0 ? value / floor : 0.0);
 }
 
-int64_t monotonic_ns() {
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
 double percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     const size_t at = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1));
@@ -82,14 +77,14 @@ std::vector<double> thread_wake_latencies_us() {
     pthread_t spinner;
     pthread_create(&spinner, nullptr, spin_main, nullptr);
     std::vector<double> latencies;
-    int64_t at = monotonic_ns() + 10 * 1000000LL;
+    int64_t at = bench::monotonic_ns() + 10 * 1000000LL;
     for (int i = 0; i < SAMPLES; i++) {
         at += static_cast<int64_t>(TICK_US * 1000.0);
         timespec until {};
         until.tv_sec = at / 1000000000LL;
         until.tv_nsec = at % 1000000000LL;
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
-        latencies.push_back(static_cast<double>(monotonic_ns() - at) / 1000.0);
+        latencies.push_back(static_cast<double>(bench::monotonic_ns() - at) / 1000.0);
     }
     is_spinning = false;
     pthread_join(spinner, nullptr);
@@ -122,9 +117,9 @@ TickTimes observe_tick_times() {
     int64_t best_gap = INT64_MAX;
     for (int i = 0; i < 20; i++) {
         const TickType_t start = xTaskGetTickCount();
-        int64_t before = monotonic_ns();
-        while (xTaskGetTickCount() == start) before = monotonic_ns();
-        const int64_t after = monotonic_ns();
+        int64_t before = bench::monotonic_ns();
+        while (xTaskGetTickCount() == start) before = bench::monotonic_ns();
+        const int64_t after = bench::monotonic_ns();
         if (after - before < best_gap) {
             best_gap = after - before;
             best = TickTimes {start + 1, before};
@@ -141,7 +136,7 @@ void latency_task(void*) {
     TickType_t wake = xTaskGetTickCount();
     for (int i = 0; i < SAMPLES; i++) {
         xTaskDelayUntil(&wake, 1);
-        const int64_t now = monotonic_ns();
+        const int64_t now = bench::monotonic_ns();
         latencies.push_back(static_cast<double>(now - ticks.of(wake)) / 1000.0);
     }
     is_low_spinning = false;
@@ -268,16 +263,6 @@ bool run_child(const char* self, const char* mode, int seconds_allowed, double* 
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-const char* build_type() {
-#if defined(__OPTIMIZE__) && defined(NDEBUG)
-    return "optimised, NDEBUG (release)";
-#elif defined(__OPTIMIZE__)
-    return "optimised, assertions on";
-#else
-    return "not optimised (debug): figures are not representative";
-#endif
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -287,7 +272,7 @@ int main(int argc, char** argv) {
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     if (length <= 0) return 1;
     self[length] = '\0';
-    printf("preemption benchmark, build: %s\n", build_type());
+    printf("preemption benchmark, build: %s\n", bench::build_type());
     fflush(stdout);
     for (const char* mode : {"pinned", "free"}) {
         if (!run_child(self, mode, 120, nullptr)) printf("%s: failed\n", mode);

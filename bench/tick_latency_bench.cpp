@@ -10,6 +10,8 @@
 #include <host_rtos.h>
 #include <task.h>
 
+#include "bench_clock.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -23,12 +25,6 @@ namespace {
 constexpr int WAKES = 2000;
 constexpr int BUSY_LOOPS = 4;
 constexpr int64_t TICK_NS = 1000000;
-
-int64_t now_ns() {
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 struct Figures {
     double p50_us;
@@ -56,7 +52,7 @@ std::vector<int64_t> task_wakes() {
     TickType_t previous = xTaskGetTickCount();
     for (int i = 0; i < WAKES; i++) {
         xTaskDelayUntil(&previous, 1);
-        wakes.push_back(now_ns());
+        wakes.push_back(bench::monotonic_ns());
     }
     return wakes;
 }
@@ -74,7 +70,7 @@ void* floor_thread(void* argument) {
             next.tv_sec++;
         }
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-        wakes->push_back(now_ns());
+        wakes->push_back(bench::monotonic_ns());
     }
     return nullptr;
 }

@@ -13,6 +13,7 @@
 #include <task.h>
 
 #include "bench_clock.h"
+#include "bench_report.h"
 #include "task_handovers.h"
 
 #include <linux/futex.h>
@@ -35,20 +36,6 @@ constexpr int CALLS = 2000000;
 constexpr int ROUND_TRIPS = 50000;
 constexpr int QUEUE_ITEMS = 400000;
 constexpr UBaseType_t BENCH_PRIORITY = 2;
-
-void print_figure(const char* name, double value, const char* unit, double floor, double ratio) {
-    printf("  %-24s %10.3f %-7s floor %10.3f  ratio %5.2f\n", name, value, unit, floor, ratio);
-}
-
-template <typename Measure>
-double best_of(Measure measure, bool is_lower_better = true) {
-    double best = measure();
-    for (int i = 1; i < REPEATS; i++) {
-        const double value = measure();
-        best = is_lower_better ? std::min(best, value) : std::max(best, value);
-    }
-    return best;
-}
 
 // The floor of an RTOS call: taking and releasing an uncontended lock.
 double lock_pair_ns() {
@@ -129,11 +116,13 @@ Results results {};
 
 void bench_task(void*) {
     SemaphoreHandle_t done = xSemaphoreCreateBinary();
-    results.call_ns = best_of(tick_count_call_ns);
-    results.pingpong_us = best_of([&] { return bench::pingpong_rtt_us(ROUND_TRIPS, BENCH_PRIORITY, done); });
-    results.mutex_us = best_of([&] { return bench::mutex_handoff_round_us(ROUND_TRIPS, BENCH_PRIORITY, done); });
-    results.queue_per_s = best_of([&] { return bench::queue_items_per_s(QUEUE_ITEMS, 16, BENCH_PRIORITY, done); },
-                                  false);
+    results.call_ns = bench::best_of(REPEATS, tick_count_call_ns);
+    results.pingpong_us = bench::best_of(REPEATS,
+        [&] { return bench::pingpong_rtt_us(ROUND_TRIPS, BENCH_PRIORITY, done); });
+    results.mutex_us = bench::best_of(REPEATS,
+        [&] { return bench::mutex_handoff_round_us(ROUND_TRIPS, BENCH_PRIORITY, done); });
+    results.queue_per_s = bench::best_of(REPEATS,
+        [&] { return bench::queue_items_per_s(QUEUE_ITEMS, 16, BENCH_PRIORITY, done); }, false);
     vSemaphoreDelete(done);
     vTaskEndScheduler();
     vTaskDelete(nullptr);
@@ -150,17 +139,17 @@ int main(int argc, char** argv) {
 #endif
     printf("virtual_clock_bench: %s build, %s\n", build, is_seeded ? "schedule seed 1" : "no schedule seed");
     // The floors first, before any task thread exists.
-    const double lock_ns = best_of(lock_pair_ns);
-    const double thread_rtt_us = best_of(thread_round_trip_us);
+    const double lock_ns = bench::best_of(REPEATS, lock_pair_ns);
+    const double thread_rtt_us = bench::best_of(REPEATS, thread_round_trip_us);
     vHostRtosUseVirtualClock();
     if (is_seeded) vHostRtosSetScheduleSeed(1);
     xTaskCreate(bench_task, "bench", 8192, nullptr, BENCH_PRIORITY, nullptr);
     vTaskStartScheduler();
-    print_figure("rtos_call_ns", results.call_ns, "ns", lock_ns, results.call_ns / lock_ns);
-    print_figure("pingpong_rtt_us", results.pingpong_us, "us", thread_rtt_us, results.pingpong_us / thread_rtt_us);
-    print_figure("mutex_handoff_us", results.mutex_us, "us", thread_rtt_us, results.mutex_us / thread_rtt_us);
+    bench::print_figure("rtos_call_ns", results.call_ns, "ns", lock_ns, results.call_ns / lock_ns);
+    bench::print_figure("pingpong_rtt_us", results.pingpong_us, "us", thread_rtt_us, results.pingpong_us / thread_rtt_us);
+    bench::print_figure("mutex_handoff_us", results.mutex_us, "us", thread_rtt_us, results.mutex_us / thread_rtt_us);
     // A queue item's floor: a sixteenth of a thread round trip (the ring of 16 a hand-over moves).
     const double queue_floor = 16.0 / (thread_rtt_us / 1e6);
-    print_figure("queue_items_per_s", results.queue_per_s, "1/s", queue_floor, queue_floor / results.queue_per_s);
+    bench::print_figure("queue_items_per_s", results.queue_per_s, "1/s", queue_floor, queue_floor / results.queue_per_s);
     return 0;
 }

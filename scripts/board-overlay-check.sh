@@ -7,19 +7,8 @@
 # it the default preset is set up and built first.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-}"
-if [ -z "$build" ]; then
-    "$root/scripts/setup.sh"
-    cd "$root"
-    cmake --preset default >/dev/null
-    cmake --build --preset default -j "$(nproc)" >/dev/null
-    build="$root/build/default"
-fi
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/nimbra-board-overlay.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
+source "$root/scripts/installed_prefix.sh"
+install_into_temp_prefix board-overlay "${1:-}"
 cmake -S "$root/examples/board-overlay" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/build" >/dev/null
 if ! output="$("$work/build/nimbra-board-overlay" 2>&1)"; then

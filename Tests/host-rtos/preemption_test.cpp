@@ -10,6 +10,7 @@
 #include "scenario.h"
 #include "spin_pause.h"
 #include "task_fixture.h"
+#include "thread_cpu_time.h"
 
 #include <doctest/doctest.h>
 #include <semphr.h>
@@ -22,12 +23,6 @@
 using namespace host_rtos_test;
 
 namespace {
-
-double thread_cpu_ms() {
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 // Computes for the given CPU time of the calling thread, without RTOS calls,
 // mostly in its own code (a signal that lands in a system call is delivered

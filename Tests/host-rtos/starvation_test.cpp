@@ -4,6 +4,7 @@
 // waits for the processor.
 #include "scenario.h"
 #include "task_fixture.h"
+#include "thread_cpu_time.h"
 
 #include <doctest/doctest.h>
 #include <host_rtos.h>
@@ -16,12 +17,6 @@
 using namespace host_rtos_test;
 
 namespace {
-
-double thread_cpu_ms() {
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 // Computes for the given CPU time without a single RTOS call.
 void compute_for_ms(double milliseconds) {

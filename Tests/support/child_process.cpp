@@ -28,6 +28,20 @@ namespace nimbra::test {
 
 namespace {
 
+enum class PipeRead { DATA, INTERRUPTED, ENDED, FAILED };
+
+// One read from a pipe that poll found ready, appended to sink.
+PipeRead read_ready_pipe(int fd, std::string& sink) {
+    char buffer[4096];
+    const ssize_t count = read(fd, buffer, sizeof(buffer));
+    if (count > 0) {
+        sink.append(buffer, static_cast<size_t>(count));
+        return PipeRead::DATA;
+    }
+    if (count == 0) return PipeRead::ENDED;
+    return errno == EINTR ? PipeRead::INTERRUPTED : PipeRead::FAILED;
+}
+
 // Reads both pipes until the child closes them, so that neither can fill up.
 // A signal that interrupts a wait or a read (an RTOS tick, for one) ends
 // neither. False when the pipes cannot be read.
@@ -44,14 +58,9 @@ bool drain(int out_fd, int err_fd, std::string& out, std::string& err) {
         }
         for (int i = 0; i < 2; i++) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[4096];
-            const ssize_t count = read(fds[i].fd, buffer, sizeof(buffer));
-            if (count > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(count));
-                continue;
-            }
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) readable = false;
+            const PipeRead read_result = read_ready_pipe(fds[i].fd, *sinks[i]);
+            if (read_result == PipeRead::DATA || read_result == PipeRead::INTERRUPTED) continue;
+            if (read_result == PipeRead::FAILED) readable = false;
             close(fds[i].fd);
             fds[i].fd = -1;
             open_count--;
@@ -74,66 +83,6 @@ pid_t wait_for_child(pid_t pid, int* status, int options) {
         const pid_t result = waitpid(pid, status, options);
         if (result >= 0 || errno != EINTR) return result;
     }
-}
-
-ChildResult run_in_child(const std::function<void()>& body) {
-    ChildResult result;
-    int out_pipe[2];
-    int err_pipe[2];
-    if (pipe(out_pipe) != 0) {
-        report_failure("pipe");
-        return result;
-    }
-    if (pipe(err_pipe) != 0) {
-        report_failure("pipe");
-        close(out_pipe[0]);
-        close(out_pipe[1]);
-        return result;
-    }
-    // Whatever the parent buffered must not be written twice.
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        in_forked_child = true;
-        // The test runner's crash handler would report an abort of the child
-        // as a crashed test case in the child's own output.
-        std::signal(SIGABRT, SIG_DFL);
-        if (dup2(out_pipe[1], STDOUT_FILENO) < 0 || dup2(err_pipe[1], STDERR_FILENO) < 0) _exit(CHILD_SETUP_FAILED);
-        close(out_pipe[0]);
-        close(err_pipe[0]);
-        close(out_pipe[1]);
-        close(err_pipe[1]);
-        body();
-        fflush(stdout);
-        fflush(stderr);
-        _exit(0);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    if (pid < 0) {
-        report_failure("fork");
-        close(out_pipe[0]);
-        close(err_pipe[0]);
-        return result;
-    }
-    const bool drained = drain(out_pipe[0], err_pipe[0], result.out, result.err);
-    if (!drained) report_failure("reading the child's output");
-    int status = 0;
-    if (wait_for_child(pid, &status, 0) != pid) {
-        report_failure("waitpid");
-        return result;
-    }
-    // Output that could not be read whole is no result to judge by.
-    if (!drained) return result;
-    if (WIFEXITED(status)) {
-        result.exited = true;
-        result.exit_code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signaled = true;
-        result.signal = WTERMSIG(status);
-    }
-    return result;
 }
 
 namespace {
@@ -159,11 +108,14 @@ bool start_child(const std::function<void()>& body, RunningChild& child) {
         close(out_pipe[1]);
         return false;
     }
+    // Whatever the parent buffered must not be written twice.
     fflush(stdout);
     fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
         in_forked_child = true;
+        // The test runner's crash handler would report an abort of the child
+        // as a crashed test case in the child's own output.
         std::signal(SIGABRT, SIG_DFL);
         if (dup2(out_pipe[1], STDOUT_FILENO) < 0 || dup2(err_pipe[1], STDERR_FILENO) < 0) _exit(CHILD_SETUP_FAILED);
         close(out_pipe[0]);
@@ -204,11 +156,8 @@ bool wait_for_child_output(RunningChild& child, const std::string& text, int tim
         std::string* sinks[2] = {&child.out, &child.err};
         for (int i = 0; i < 2; i++) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[4096];
-            const ssize_t count = read(fds[i].fd, buffer, sizeof(buffer));
-            if (count > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(count));
-            } else if (count == 0 || errno != EINTR) {
+            const PipeRead read_result = read_ready_pipe(fds[i].fd, *sinks[i]);
+            if (read_result == PipeRead::ENDED || read_result == PipeRead::FAILED) {
                 close(fds[i].fd);
                 *fd_of[i] = -1;
             }
@@ -239,6 +188,7 @@ ChildResult finish_child(RunningChild& child, int signal) {
         report_failure("waitpid");
         return result;
     }
+    // Output that could not be read whole is no result to judge by.
     if (!drained) return result;
     if (WIFEXITED(status)) {
         result.exited = true;
@@ -248,6 +198,12 @@ ChildResult finish_child(RunningChild& child, int signal) {
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+ChildResult run_in_child(const std::function<void()>& body) {
+    RunningChild child;
+    if (!start_child(body, child)) return ChildResult {};
+    return finish_child(child, 0);
 }
 
 } // namespace nimbra::test

@@ -1,6 +1,7 @@
 #include "interactive_program.h"
 
 #include "child_process.h"
+#include "program_runner.h"
 
 #include <cerrno>
 #include <chrono>
@@ -16,15 +17,6 @@ namespace nimbra::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-}
 
 int remaining_ms(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

@@ -7,10 +7,6 @@
 
 namespace nimbra::test {
 
-namespace {
-
-// Runs in the forked child: replaces it with the program. Exit status 127
-// tells that the program could not be started.
 [[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -19,8 +15,6 @@ namespace {
     execv(program.c_str(), argv.data());
     _exit(127);
 }
-
-} // namespace
 
 ChildResult run_program(const std::string& program, const std::vector<std::string>& arguments) {
     return run_in_child([&] { exec_program(program, arguments); });

@@ -9,6 +9,10 @@
 
 namespace nimbra::test {
 
+// Runs in a forked child: replaces it with `program` run with `arguments`.
+// Exit status 127 tells that the program could not be started.
+[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& arguments);
+
 // Runs `program` with `arguments`; its standard output and error are pipes.
 ChildResult run_program(const std::string& program, const std::vector<std::string>& arguments);
 
