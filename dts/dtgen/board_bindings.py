@@ -1,6 +1,6 @@
 """Binding files: what each compatible's properties mean.
 
-The format is Zephyr's (description, compatible, properties with type,
+The format is the common YAML binding format (description, compatible, properties with type,
 required, default, enum, const, description, specifier-space, and the
 "<space>-cells" lists of a provider), with a few keys of our own: under
 "nimbra:" the C side of the driver (the header to include, the configuration
@@ -50,7 +50,7 @@ class Property:
         self.less_than = entry.get("less-than")
         space = entry.get("specifier-space")
         if space is None and self.type == "phandle-array":
-            # Zephyr's rule: "pwms" -> "pwm", "io-channels" -> "io-channel".
+            # The format's rule: "pwms" -> "pwm", "io-channels" -> "io-channel".
             space = name[:-1] if name.endswith("s") else name
         self.specifier_space = space
         self._check(where)

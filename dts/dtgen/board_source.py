@@ -2,7 +2,7 @@
 
 The board file and its overlays are joined by one generated top file that
 #includes them in order, so an overlay changes or adds to the board as if it
-were written at its end (as Zephyr's overlays do). cpp keeps line markers in
+were written at its end. cpp keeps line markers in
 its output; dtc reads them, so its own errors and its annotated output
 (-O dts -T -T) name the original files and lines.
 """
